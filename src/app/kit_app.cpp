@@ -1,0 +1,106 @@
+#include "app/kit_app.h"
+
+#include "app/text_out.h"
+
+namespace {
+
+const char* const kHexKeys = "0123456789ABCDEF";
+
+}  // namespace
+
+KitApp::KitApp(engine::Platform& platform, engine::PrefStore& store, engine::AdService& ads, KitSettings settings)
+    : engine_(platform, store, ads), settings_(std::move(settings)) {
+  engine_.RegisterScene(kMainScene, [this](engine::Engine&, engine::Scene& scene) { BuildMain(scene); });
+}
+
+KitApp::~KitApp() { engine_.Close(); }
+
+void KitApp::Boot() { engine_.SwitchScene(kMainScene); }
+
+void KitApp::BootMain() { engine_.SwitchScene(kMainScene); }
+
+void KitApp::BuildMain(engine::Scene& scene) {
+  engine::Ui& ui = engine_.ui();
+  main_ = MainScene{};
+  main_.dat = std::make_unique<Dat>(engine_.store());
+  Dat& dat = *main_.dat;
+
+  // The processor's update runs before the panel's repaint.
+  auto& exicuter = scene.Add<Exicuter>(engine_, dat);
+  auto& display = scene.Add<Display>(dat, exicuter);
+  exicuter.SetDisplay(display);
+  dat.SetErrorDisplay(&display);
+  main_.exicuter = &exicuter;
+  main_.display = &display;
+
+  const engine::Font* digit = ui.GetFont("digit");
+  const engine::Font* segment = ui.GetFont("segment");
+  engine::Label* digits[6];
+  const char* digitIds[6] = {"M1", "M2", "M3", "M4", "D1", "D2"};
+  for (int i = 0; i < 6; ++i) {
+    digits[i] = &ui.Label(digitIds[i]);
+    digits[i]->SetFont(digit);
+  }
+  display.M1 = digits[0];
+  display.M2 = digits[1];
+  display.M3 = digits[2];
+  display.M4 = digits[3];
+  display.D1 = digits[4];
+  display.D2 = digits[5];
+  display.nonstaticsevseg.assign(digits, digits + 6);
+  display.extdigi = digit;
+  display.extsevn = segment;
+
+  exicuter.Ae = &ui.Label("Ae");
+  exicuter.Be = &ui.Label("Be");
+  exicuter.Ce = &ui.Label("Ce");
+  exicuter.De = &ui.Label("De");
+  exicuter.Ee = &ui.Label("Ee");
+  exicuter.He = &ui.Label("He");
+  exicuter.Le = &ui.Label("Le");
+  exicuter.Flge = &ui.Label("Flge");
+  exicuter.console = &ui.Label("console");
+  exicuter.prgmrunblock = &ui.Object("prgmrunblock");
+  exicuter.prgmrunblock->SetActive(false);
+  exicuter.singlerunpannel = &ui.Object("singlerunpannel");
+  exicuter.singlerunpannel->SetActive(false);
+  exicuter.snglstpexctlog = &ui.Label("snglstpexctlog");
+  exicuter.nextdat = &ui.Label("nextdat");
+
+  for (int i = 0; i < 16; ++i) {
+    auto& key = scene.Add<Buttoncall>(display, engine_.platform(), std::string(1, kHexKeys[i]), settings_.helpLink);
+    main_.keys[i] = &key;
+    ui.Button(std::string("key") + kHexKeys[i]).OnPress([&key] { key.callpress(); });
+  }
+
+  auto& starter = scene.Add<Starter>(engine_, dat);
+  starter.getingrdy = &ui.Object("getingrdy");
+  starter.getingrdy->SetActive(false);
+  starter.settings = &ui.Object("settings");
+  starter.settings->SetActive(false);
+  main_.starter = &starter;
+
+  auto& intAds = scene.Add<int_Ads>();
+  exicuter.intAd = &intAds;
+  main_.intAds = &intAds;
+
+  const std::pair<const char*, std::function<void()>> ops[] = {
+      {"GO", [&exicuter] { exicuter.GO(); }},
+      {"Fill", [&exicuter] { exicuter.Fill(); }},
+      {"StopExecution", [&exicuter] { exicuter.StopExecution(); }},
+      {"SingleStepGo", [&exicuter] { exicuter.SingleStepGo(); }},
+      {"snglnext", [&exicuter] { exicuter.snglnext(); }},
+      {"stopSinglestep", [&exicuter] { exicuter.stopSinglestep(); }},
+      {"next", [&display] { display.next(); }},
+      {"Pre", [&display] { display.Pre(); }},
+      {"Reset", [&display] { display.Reset(); }},
+      {"ResetRunning", [&display] { display.ResetRunning(); }},
+      {"Relocate", [&display] { display.Relocate(); }},
+      {"clearto00", [&display] { display.clearto00(); }},
+      {"resetmenm", [&starter] { starter.resetmenm(); }},
+      {"help", [this] { engine_.platform().OpenLink(settings_.helpLink); }},
+  };
+  for (const auto& [id, op] : ops) ui.Button(id).OnPress(op);
+}
+
+

@@ -1,0 +1,73 @@
+// One running kit: the engine with its three scenes, and the objects of the
+// main scene wired to each other and to the UI model. Nothing of the kit
+// lives outside an instance, so tests make a fresh kit per case and one
+// process can run many kits side by side.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "cpu/exicuter.h"
+#include "engine/ad_service.h"
+#include "engine/engine.h"
+#include "memory/dat.h"
+#include "panel/display.h"
+#include "shell/int_ads.h"
+#include "shell/starter.h"
+
+// Fixed web links and advert unit identifiers: settings of the app, not
+// stored and not editable by the user.
+struct KitSettings {
+  std::string helpLink = "help.html";
+  std::string termsLink = "terms.html";
+  std::string privacyLink = "privacy.html";
+  std::string bannerUnit = "kit85-house-banner";
+  std::string interstitialUnit = "kit85-house-interstitial";
+};
+
+// The objects of the main scene, valid while it is the current scene.
+struct MainScene {
+  std::unique_ptr<Dat> dat;
+  Exicuter* exicuter = nullptr;
+  Display* display = nullptr;
+  std::array<Buttoncall*, 16> keys{};
+  Starter* starter = nullptr;
+  int_Ads* intAds = nullptr;
+};
+
+class KitApp {
+ public:
+  static constexpr const char* kTermsScene = "terms";
+  static constexpr const char* kLoadingScene = "loadi";
+  static constexpr const char* kMainScene = "darkmode";
+
+  KitApp(engine::Platform& platform, engine::PrefStore& store, engine::AdService& ads, KitSettings settings = {});
+  ~KitApp();
+
+  engine::Engine& engine() { return engine_; }
+  const KitSettings& settings() const { return settings_; }
+
+  // Opens on the terms screen, as the app does.
+  void Boot();
+  // Opens straight on the main scene, as after the terms and loading
+  // screens (the headless kit).
+  void BootMain();
+
+  // The main scene's objects, or nullptr outside it.
+  MainScene* main() { return main_.exicuter ? &main_ : nullptr; }
+
+  // The state of the main scene as one JSON object (the `state` line of
+  // `kit85 script` and `state()` of the page).
+  std::string StateJson();
+
+  // Full-screen adverts shown since the app started.
+  int interstitialsShown = 0;
+
+ private:
+  void BuildMain(engine::Scene& scene);
+
+  engine::Engine engine_;
+  KitSettings settings_;
+  MainScene main_;
+};

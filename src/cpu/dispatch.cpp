@@ -1,0 +1,6 @@
+#include "cpu/exicuter.h"
+
+void Exicuter::exe(std::string_view opcd) {
+  (void)opcd;
+  Undefined();
+}

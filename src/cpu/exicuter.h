@@ -1,0 +1,141 @@
+// The simulated 8085 of the kit.
+//
+// Registers hold byte text, not numbers, in whatever form the last writer
+// left: arithmetic results are often one digit ("5"), values read from
+// memory or from the data stack have two ("05"), and a register copy keeps
+// the text. The panel and the trace show that text unchanged.
+//
+// The flag rules are the kit's own model (see primitives.cpp): after an
+// addition Sign is the sign of the unreduced sum, Zero and Par look at the
+// unreduced sum or at the magnitude of a difference, INR and DCR change Car,
+// and the logical operations clear Sign and Car.
+//
+// There are two separate stacks: tem_pnt holds return addresses (CALL and
+// RET only), MPstack holds four-character data entries (PUSH, POP and the
+// stack-pointer forms). There is no stack-pointer register.
+//
+// A run executes exactly ten steps per frame; each step fetches through the
+// memory store, executes, refreshes the register panel, appends a trace line
+// (at most 150 a run) and shows the address and opcode on the panel.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cpu/run_status.h"
+#include "engine/engine.h"
+#include "memory/dat.h"
+#include "panel/display.h"
+#include "text/bin_convert.h"
+
+class int_Ads;
+
+class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
+ public:
+  // The trace console keeps this many of its newest lines.
+  static constexpr std::size_t kConsoleLines = 1000;
+  static constexpr int32_t kTraceLimit = 150;
+
+  Exicuter(engine::Engine& engine, Dat& dat) : engine_(engine), dat_(dat) {}
+  // The panel is made after the processor (the processor's update runs
+  // first in a frame) and wired here before the scene is created.
+  void SetDisplay(Display& display) { display_ = &display; }
+
+  // Program counter: the address of the instruction to execute next;
+  // 10000h after an undefined opcode.
+  int32_t pointer = 0;
+  std::string A = "00", B = "00", C = "00", D = "00", E = "00", H = "00", L = "00";
+
+  std::vector<int32_t> tem_pnt;     // return addresses, bottom first
+  std::vector<std::string> MPstack; // data entries, bottom first
+  std::array<std::optional<std::string>, 256> port_address;
+  std::string maskstatus = "11111111";
+  int32_t b2 = 0, b4 = 0, b6 = 0;   // bits 5, 3 and 1 of the flag byte
+  std::string Temp_Register;
+  bool RunExecute = false;
+  int32_t executionCount = 0;
+  bool wat = false;                 // a pause is pending or in progress
+  float intdelay = 0;
+  float intdelayStart = 0;
+  bool delayStarted = false;
+  int32_t dFlag = 0;                // trace markers written
+  int32_t si = 0, ze = 0, ax = 0, pa = 0, ca = 0;  // flags at frame start
+
+  // Set by the scene.
+  engine::Label *Ae = nullptr, *Be = nullptr, *Ce = nullptr, *De = nullptr, *Ee = nullptr,
+                *He = nullptr, *Le = nullptr;
+  engine::Label* Flge = nullptr;
+  engine::Label* console = nullptr;
+  engine::Element* prgmrunblock = nullptr;
+  int_Ads* intAd = nullptr;
+  engine::Element* singlerunpannel = nullptr;
+  engine::Label* snglstpexctlog = nullptr;
+  engine::Label* nextdat = nullptr;
+
+  // The keys.
+  void GO();
+  void Fill();
+  void StopExecution();
+  void SingleStepGo();
+  void snglnext();
+  void stopSinglestep();
+
+  void Create() override;
+  void Start() override;
+  void Update() override;
+
+  // The processor's own steps. Public so that tests can drive them.
+  void StartExecution(std::string_view startadress);
+  void updateExecute();
+  void exe(std::string_view opcd);
+  void Setval();
+  void AppendConsole(std::string_view line);
+  void singlestpexctdisp();
+
+  // The memory operand M: the cell addressed by H and L.
+  std::string getMdat();
+  void SetMdat(std::string_view dat);
+
+  // Arithmetic primitives.
+  std::string Add(int32_t op1, int32_t op2, int32_t icar);
+  std::string Sub(int32_t op1, int32_t op2, int32_t icar);
+  void DAA();
+  void DAD(std::string_view MSR, std::string_view LSR);
+  std::string INX(std::string_view hexin);
+  std::string DCX(std::string_view hexin);
+  void PUSHST(std::string_view element);
+  std::string POPST();
+  std::string GETPSW() const;
+  void SETPSW(std::string_view LSB);
+  std::string RLC(std::string_view hexin);
+  std::string RRC(std::string_view hexin);
+  std::string RAL(std::string_view hexin);
+  std::string RAR(std::string_view hexin);
+  static std::string anticlockstring(std::string_view inp_string);
+
+  // Output to a port: 18h and 19h drive the panel.
+  void outport(std::string_view hexportid);
+
+  Display& display() { return *display_; }
+  Dat& memory() { return dat_; }
+
+ private:
+  void AppendTraceLine(std::string_view address, std::string_view opcode);
+  void Undefined();
+
+  // The instruction groups; each returns false for an opcode it does not
+  // serve.
+  bool DataTransfer(int op);
+  bool Arithmetic(int op);
+  bool BranchStackIo(int op);
+
+  engine::Engine& engine_;
+  Dat& dat_;
+  Display* display_ = nullptr;
+  std::deque<std::size_t> consoleLineLengths_;
+};

@@ -1,0 +1,38 @@
+// Single stepping: one instruction a press, straight through exe. No run
+// loop: no trace line, no pause is waited for, and the end flags are not
+// looked at.
+#include "cpu/exicuter.h"
+
+void Exicuter::SingleStepGo() {
+  if (singlerunpannel) singlerunpannel->SetActive(true);
+  display_->MemMode = true;
+  pointer = Hexconverter::Tointeger(display_->MemDisp);
+  display_->MemDisp = "JOCK";
+  display_->DatDisp = "ER";
+  singlestpexctdisp();
+}
+
+void Exicuter::singlestpexctdisp() {
+  snglstpexctlog->SetText(Hexconverter::Tohexadecimal(pointer) + std::string(19, ' ') +
+                          dat_.Load(Hexconverter::Tohexadecimal(pointer)));
+  nextdat->SetText(dat_.Load(Hexconverter::Tohexadecimal(pointer + 1)) + "       ,       " +
+                   dat_.Load(Hexconverter::Tohexadecimal(pointer + 2)));
+}
+
+void Exicuter::snglnext() {
+  if (pointer > 0xFFFF || pointer < 0) {
+    display_->DisError("00");
+    AppendConsole("\n Error: Trying to access unavailable memory: " + Hexconverter::Tohexadecimal4D(pointer));
+  } else {
+    exe(dat_.Load(Hexconverter::Tohexadecimal(pointer)));
+  }
+  singlestpexctdisp();
+  Setval();
+}
+
+void Exicuter::stopSinglestep() {
+  wat = false;
+  display_->resetfont();
+  display_->MemDisp = "8085";
+  display_->DatDisp = "CN";
+}

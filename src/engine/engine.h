@@ -1,0 +1,132 @@
+// The engine layer: scenes of objects, the frame loop and its clock, and
+// the services that the kit's objects reach through it.
+//
+// A scene is built by a function registered under its name. The engine
+// creates every object of the scene (their creation steps in order), then
+// starts every one, then calls the updates each frame in the same order.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/platform.h"
+#include "engine/pref_store.h"
+#include "engine/timers.h"
+#include "engine/ui.h"
+
+namespace engine {
+
+class AdService;
+class Engine;
+
+class SceneObject {
+ public:
+  virtual ~SceneObject() = default;
+  virtual void Create() {}
+  virtual void Start() {}
+  virtual void Update() {}
+};
+
+// A background scene load: the platform reports its progress (0 to 1) and
+// whether it is done.
+class SceneLoad {
+ public:
+  virtual ~SceneLoad() = default;
+  virtual float progress() const = 0;
+  virtual bool done() const = 0;
+  // Called once a frame, before the timer phase, while the load is pending.
+  virtual void Advance() {}
+};
+
+class Scene {
+ public:
+  explicit Scene(std::string name) : name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+
+  template <typename T, typename... Args>
+  T& Add(Args&&... args) {
+    auto obj = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *obj;
+    objects_.push_back(std::move(obj));
+    return ref;
+  }
+  const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
+
+ private:
+  std::string name_;
+  std::vector<std::unique_ptr<SceneObject>> objects_;
+};
+
+class Engine {
+ public:
+  using SceneBuilder = std::function<void(Engine&, Scene&)>;
+  // Makes the platform's background load of a scene; without one, a load
+  // is done at once.
+  using LoadFactory = std::function<std::unique_ptr<SceneLoad>(const std::string&)>;
+
+  Engine(Platform& platform, PrefStore& store, AdService& ads)
+      : platform_(platform), store_(store), ads_(ads) {}
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Platform& platform() { return platform_; }
+  PrefStore& store() { return store_; }
+  AdService& ads() { return ads_; }
+  engine::Ui& ui() { return ui_; }
+  engine::Timers& timers() { return timers_; }
+
+  // Seconds since start, constant within a frame.
+  double time() const { return time_; }
+  uint64_t frameCount() const { return frames_; }
+
+  void RegisterScene(const std::string& name, SceneBuilder build) { builders_[name] = std::move(build); }
+  void SetLoadFactory(LoadFactory f) { loadFactory_ = std::move(f); }
+
+  // Replaces the current scene by the named one. Called from inside a
+  // scene's step, it takes effect once that step has returned.
+  void SwitchScene(const std::string& name);
+  // Begins loading the named scene in the background; the loaded scene
+  // replaces the current one the moment the load is done.
+  const SceneLoad& LoadSceneAsync(const std::string& name);
+
+  const Scene* scene() const { return scene_.get(); }
+  const std::string& sceneName() const;
+
+  // One frame at time t: the updates in order, then the timer phase, then
+  // the store's end of frame.
+  void RunFrame(double t);
+
+  // A press of a button and the user's typing into a field, as a renderer
+  // or a script reports them; a scene switch they ask for takes effect
+  // once the handler has returned. False when there is no such element.
+  bool Press(const std::string& id);
+  bool Type(const std::string& id, std::string_view text);
+
+  // Before the app closes: the store makes every write durable.
+  void Close();
+
+ private:
+  void ApplyPendingSwitch();
+  void Activate(const std::string& name);
+
+  Platform& platform_;
+  PrefStore& store_;
+  AdService& ads_;
+  engine::Ui ui_;
+  engine::Timers timers_;
+  double time_ = 0;
+  uint64_t frames_ = 0;
+  int depth_ = 0;
+  std::map<std::string, SceneBuilder> builders_;
+  LoadFactory loadFactory_;
+  std::unique_ptr<Scene> scene_;
+  std::string pendingSwitch_;
+  std::string pendingLoadName_;
+  std::unique_ptr<SceneLoad> pendingLoad_;
+};
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+// The preference store: string and integer entries under text keys.
+//
+// Every platform keeps the entries in memory as well, so a lookup costs a
+// hash probe; where and when the entries reach permanent storage is the
+// platform's affair (see EndFrame).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace engine {
+
+struct PrefEntry {
+  bool isInt = false;
+  int32_t intValue = 0;
+  std::string text;
+};
+
+class PrefStore {
+ public:
+  virtual ~PrefStore() = default;
+
+  // The entry under key, or nullptr. The pointer stays valid until the next
+  // write or delete of the store.
+  virtual const PrefEntry* Find(std::string_view key) const = 0;
+  virtual void SetString(std::string_view key, std::string_view value) = 0;
+  virtual void SetInt(std::string_view key, int32_t value) = 0;
+  virtual void DeleteAll() = 0;
+  virtual std::size_t Size() const = 0;
+
+  // Called by the engine at the end of every frame and before the app
+  // closes: the platform makes the frame's writes durable here.
+  virtual void EndFrame() {}
+
+  bool HasKey(std::string_view key) const { return Find(key) != nullptr; }
+  // The string entry under key; a missing or integer entry gives fallback.
+  std::string GetString(std::string_view key, std::string_view fallback = {}) const;
+  // The integer entry under key; a missing or string entry gives fallback.
+  int32_t GetInt(std::string_view key, int32_t fallback = 0) const;
+};
+
+// A store that lives in memory only. The platforms' stores build on it.
+class MemoryPrefStore : public PrefStore {
+ public:
+  const PrefEntry* Find(std::string_view key) const override;
+  void SetString(std::string_view key, std::string_view value) override;
+  void SetInt(std::string_view key, int32_t value) override;
+  void DeleteAll() override;
+  std::size_t Size() const override { return entries_.size(); }
+
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (const auto& [k, e] : entries_) f(k, e);
+  }
+
+ protected:
+  // Fills the cache from a platform's permanent storage, without writing
+  // anything back.
+  void LoadEntry(std::string key, PrefEntry entry) { entries_[std::move(key)] = std::move(entry); }
+
+ private:
+  std::unordered_map<std::string, PrefEntry> entries_;
+};
+
+}  // namespace engine

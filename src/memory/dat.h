@@ -1,0 +1,48 @@
+// The kit's 64 KiB memory. There is no copy of it here: every cell is one
+// string entry of the preference store, keyed by its four-character address
+// text followed by ".dat" ("2000.dat"), so a program typed into the kit is
+// still there when the app is started again. A cell never written has no
+// entry; it reads "00", and that first read creates the entry.
+//
+// Address texts are widened as hexformatter4d does: any text of five or
+// more characters (10000h, one past the top) names cell 0000. The four
+// characters are taken as given, so a lowercase or blank-holding text names
+// an entry outside the 65,536 regular cells.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/pref_store.h"
+#include "text/hexconverter.h"
+
+class Dat {
+ public:
+  explicit Dat(engine::PrefStore& store) : store_(store) {}
+  // The panel that shows error 04; until it is set, no error is shown.
+  void SetErrorDisplay(ErrorDisplay* errors) { errors_ = errors; }
+  engine::PrefStore& store() { return store_; }
+
+  // Stores a byte text: one character gets a leading "0", an empty text
+  // becomes "00". A text of three or more characters shows error 04 and
+  // writes nothing; the cell keeps its value.
+  void save(std::string_view Memid, std::string_view value);
+  // The two-character text of the cell; creates a missing entry as "00".
+  std::string Load(std::string_view Memid);
+  // Fills size + 1 cells from startadrs on with "FF" (nothing for a
+  // negative size). Addresses past FFFFh land on cell 0000.
+  void allocatemem(std::string_view startadrs, int32_t size);
+  // Deletes every entry of the store, settings included, then writes
+  // "chkv03" and "agree01" = 1 again.
+  void DeleteAllMemory();
+
+  // The store key of an address text.
+  static std::string KeyOf(std::string_view Memid);
+
+ private:
+  void allocatesinglemem(std::string_view memadress, std::string_view Datq) { save(memadress, Datq); }
+
+  engine::PrefStore& store_;
+  ErrorDisplay* errors_ = nullptr;
+};

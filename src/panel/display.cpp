@@ -1,0 +1,128 @@
+#include "panel/display.h"
+
+#include "text/bin_convert.h"
+
+namespace {
+
+// Mend of the address field before next and Pre read it: every character
+// that is no uppercase hex digit (a dash, a blank, a letter of "JOCK")
+// becomes "0", so the cell shown and stored is the cell whose value the
+// field shows.
+void CleanAddress(std::string& field) {
+  for (char& c : field)
+    if (!Hexconverter::IsHexDigit(c)) c = '0';
+}
+
+std::string_view CharAt(const std::string& s, std::size_t i) {
+  return i < s.size() ? std::string_view(s).substr(i, 1) : std::string_view(" ");
+}
+
+}  // namespace
+
+void Display::AddtoTemMem(std::string_view code) {
+  if (MemMode) {
+    MemDisp = (MemDisp.size() > 1 ? MemDisp.substr(1, 3) : std::string()) + std::string(code);
+  } else {
+    DatDisp = (DatDisp.size() > 1 ? DatDisp.substr(1, 1) : std::string()) + std::string(code);
+  }
+}
+
+void Display::Step(bool forward) {
+  run_.gochk = false;
+  if (MemDisp == "Err-") return;
+  CleanAddress(MemDisp);
+  if (MemMode) {
+    MemMode = false;
+    if (!forward) MemDisp = Hexconverter::hexformatter4d(MemDisp);
+  } else {
+    dat_.save(MemDisp, DatDisp);
+    const int32_t v = Hexconverter::Tointeger(MemDisp);
+    if (forward) {
+      MemDisp = v == 0xFFFF ? "0000" : Hexconverter::Tohexadecimal4D(v + 1);
+    } else {
+      MemDisp = v == 0 ? "FFFF" : Hexconverter::Tohexadecimal4D(v - 1);
+    }
+  }
+  DatDisp = dat_.Load(MemDisp);
+}
+
+void Display::next() { Step(true); }
+void Display::Pre() { Step(false); }
+
+void Display::Reset() {
+  run_.gochk = false;
+  run_.compileSucess = true;
+  MemDisp = "0000";
+  DatDisp = dat_.Load("0000");
+  MemMode = true;
+}
+
+void Display::ResetRunning() {
+  resetfont();
+  run_.gochk = false;
+  run_.compileSucess = true;
+  MemDisp = "0000";
+  DatDisp = "00";
+  MemMode = true;
+}
+
+void Display::Relocate() {
+  run_.gochk = false;
+  MemDisp = "----";
+  DatDisp = "--";
+  MemMode = true;
+}
+
+void Display::clearto00() { DatDisp = "00"; }
+
+void Display::DispRunningMEM(std::string_view mem, std::string_view status) {
+  MemDisp.assign(mem);
+  DatDisp.assign(status);
+}
+
+void Display::DisError(std::string_view Ecod) {
+  run_.gochk = false;
+  run_.compileSucess = false;
+  MemDisp = "Err-";
+  DatDisp.assign(Ecod);
+  resetfont();
+  run_.errorend = true;
+}
+
+void Display::resetfont() {
+  if (svndisp.empty() || svndisp[0]->font() == digi) return;
+  for (std::size_t i = 0; i < 6 && i < svndisp.size(); ++i) svndisp[i]->SetFont(digi);
+}
+
+void Display::Create() {
+  MemDisp = "0000";
+  DatDisp = "00";
+  MemMode = true;
+  wholecode = std::string(8, ' ');
+  digi = extdigi;
+  seven = extsevn;
+  svndisp = nonstaticsevseg;
+}
+
+void Display::Start() {
+  MemMode = false;
+  Reset();
+}
+
+void Display::Update() {
+  M1->SetText(CharAt(MemDisp, 0));
+  M2->SetText(CharAt(MemDisp, 1));
+  M3->SetText(CharAt(MemDisp, 2));
+  M4->SetText(CharAt(MemDisp, 3));
+  D1->SetText(CharAt(DatDisp, 0));
+  D2->SetText(CharAt(DatDisp, 1));
+}
+
+std::string Display::SegmentTable() {
+  std::string t(128, ' ');
+  for (int p = 0; p < 128; ++p) {
+    int code = p <= 20 ? 194 - p : p <= 32 ? 193 - p : 159 - p;
+    t[p] = static_cast<char>(static_cast<unsigned char>(code));
+  }
+  return t;
+}

@@ -1,0 +1,104 @@
+// The front panel: a four-character address field and a two-character data
+// field on six seven-segment digits, the keypad logic that edits them, and
+// the error display of the whole kit ("Err-" and a code).
+//
+// Programs also drive the six digits through output ports 18h (a segment
+// pattern) and 19h (a control byte), through an eight-position buffer of
+// segment characters of which positions 2 to 7 are shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cpu/run_status.h"
+#include "engine/engine.h"
+#include "memory/dat.h"
+#include "text/hexconverter.h"
+
+class Display : public engine::SceneObject, public ErrorDisplay {
+ public:
+  Display(Dat& dat, RunStatus& run) : dat_(dat), run_(run) {}
+
+  // The panel fields, read and written by the processor and single stepping.
+  std::string MemDisp;
+  std::string DatDisp;
+  bool MemMode = true;
+
+  // The digit font and the segment font, and the six digit labels.
+  const engine::Font* digi = nullptr;
+  const engine::Font* seven = nullptr;
+  std::vector<engine::Label*> svndisp;
+
+  // The output-port display: the segment table (character p draws pattern
+  // p), the output buffer, the entry mode and the next left-entry position.
+  std::string sevensegcode = SegmentTable();
+  std::string wholecode;
+  bool isleftenty = true;
+  int32_t pos = 0;
+
+  // Set by the scene.
+  engine::Label* M1 = nullptr;
+  engine::Label* M2 = nullptr;
+  engine::Label* M3 = nullptr;
+  engine::Label* M4 = nullptr;
+  engine::Label* D1 = nullptr;
+  engine::Label* D2 = nullptr;
+  std::vector<engine::Label*> nonstaticsevseg;
+  const engine::Font* extdigi = nullptr;
+  const engine::Font* extsevn = nullptr;
+
+  // Keypad.
+  void AddtoTemMem(std::string_view code);
+  void next();
+  void Pre();
+  void Reset();
+  void ResetRunning();
+  void Relocate();
+  void clearto00();
+
+  void DispRunningMEM(std::string_view mem, std::string_view status);
+  void DisError(std::string_view Ecod) override;
+  void resetfont();
+
+  // Output ports 18h and 19h.
+  void setdat(std::string_view hexdata);
+  void setcont(std::string_view contword);
+
+  void Create() override;
+  void Start() override;
+  // The per-frame repaint of the six digits from the two fields.
+  void Update() override;
+
+  static std::string SegmentTable();
+
+ private:
+  // next and Pre differ only in the step to the neighbouring address.
+  void Step(bool forward);
+
+  char get7segcode(int32_t cd) const;
+  void leftenter(char ch);
+  void rightenter(char ch);
+  void Updatewholecode();
+
+  Dat& dat_;
+  RunStatus& run_;
+};
+
+// A hexadecimal key of the keypad; it also carries the help link.
+class Buttoncall : public engine::SceneObject {
+ public:
+  Buttoncall(Display& display, engine::Platform& platform, std::string key, std::string helpLink)
+      : btnchar(std::move(key)), display_(display), platform_(platform), helpLink_(std::move(helpLink)) {}
+
+  std::string btnchar;
+
+  void callpress() { display_.AddtoTemMem(btnchar); }
+  void help() { platform_.OpenLink(helpLink_); }
+
+ private:
+  Display& display_;
+  engine::Platform& platform_;
+  std::string helpLink_;
+};

@@ -1,0 +1,69 @@
+#include "text/hexconverter.h"
+
+#include <limits>
+
+namespace {
+
+constexpr uint64_t kSaturated = std::numeric_limits<int32_t>::max();
+
+// The digits of a magnitude in base 16, most significant first.
+std::string MagnitudeHex(uint64_t v) {
+  char buf[20];
+  int n = 0;
+  do {
+    buf[n++] = Hexconverter::equichar(static_cast<int>(v & 15));
+    v >>= 4;
+  } while (v != 0);
+  std::string out;
+  out.reserve(n + 1);
+  while (n > 0) out.push_back(buf[--n]);
+  return out;
+}
+
+}  // namespace
+
+std::string Hexconverter::Tohexadecimal(int32_t integ) {
+  if (integ >= 0) return MagnitudeHex(static_cast<uint64_t>(integ));
+  return "-" + MagnitudeHex(static_cast<uint64_t>(-static_cast<int64_t>(integ)));
+}
+
+int32_t Hexconverter::Tointeger(std::string_view hexd) {
+  uint64_t r = 0;
+  for (char c : hexd) {
+    r = r * 16 + static_cast<uint64_t>(equiNum(c));
+    if (r > kSaturated) return static_cast<int32_t>(kSaturated);
+  }
+  return static_cast<int32_t>(r);
+}
+
+std::string Hexconverter::hexformatter(std::string_view hexdt, ErrorDisplay& errors) {
+  if (hexdt.size() >= 3) {
+    errors.DisError("04");
+    return "00";
+  }
+  return hexformatter2d(hexdt);
+}
+
+std::string Hexconverter::hexformatter2d(std::string_view hexdt) {
+  switch (hexdt.size()) {
+    case 1: {
+      std::string out = "0";
+      out += hexdt;
+      return out;
+    }
+    case 2:
+      return std::string(hexdt);
+    default:
+      return "00";
+  }
+}
+
+std::string Hexconverter::hexformatter4d(std::string_view hexdt) {
+  const std::size_t n = hexdt.size();
+  if (n == 0 || n > 4) return "0000";
+  std::string out(4 - n, '0');
+  out += hexdt;
+  return out;
+}
+
+std::string Hexconverter::Tohexadecimal4D(int32_t integ) { return hexformatter4d(Tohexadecimal(integ)); }

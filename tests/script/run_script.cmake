@@ -1,0 +1,20 @@
+# Runs one script test: kit85 script SCRIPT, compared with SCRIPT's .out
+# (and its .code, when present).
+get_filename_component(dir ${SCRIPT} DIRECTORY)
+get_filename_component(name ${SCRIPT} NAME_WE)
+set(expected_out ${dir}/${name}.out)
+set(expected_code 0)
+if(EXISTS ${dir}/${name}.code)
+  file(READ ${dir}/${name}.code expected_code)
+  string(STRIP "${expected_code}" expected_code)
+endif()
+execute_process(COMMAND ${KIT85} script ${SCRIPT}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
+file(READ ${expected_out} want)
+if(NOT code STREQUAL expected_code)
+  message(FATAL_ERROR "${name}: exit code ${code}, expected ${expected_code}\nstderr: ${err}")
+endif()
+if(NOT out STREQUAL want)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.actual "${out}")
+  message(FATAL_ERROR "${name}: output differs from ${expected_out}\n--- got:\n${out}\n--- expected:\n${want}")
+endif()
