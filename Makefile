@@ -15,11 +15,11 @@ setup:
 	@bash scripts/setup.sh
 
 native: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT85_TESTS=ON -DKIT85_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 asan: setup
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIT85_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIT85_SANITIZE=ON -DKIT85_TESTS=ON -DKIT85_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 run: native

@@ -1,0 +1,86 @@
+// The memory: one store entry a cell, keyed "AAAA.dat".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/pref_store.h"
+#include "memory/dat.h"
+
+namespace {
+
+struct RecordingErrors : ErrorDisplay {
+  void DisError(std::string_view code) override { codes.emplace_back(code); }
+  std::vector<std::string> codes;
+};
+
+class MemoryTest : public ::testing::Test {
+ protected:
+  MemoryTest() { dat.SetErrorDisplay(&errors); }
+  engine::MemoryPrefStore store;
+  RecordingErrors errors;
+  Dat dat{store};
+};
+
+TEST_F(MemoryTest, FirstReadCreatesTheCellAsZero) {
+  EXPECT_EQ(dat.Load("2000"), "00");
+  ASSERT_TRUE(store.HasKey("2000.dat"));
+  EXPECT_EQ(store.GetString("2000.dat"), "00");
+  EXPECT_EQ(store.Size(), 1u);
+}
+
+TEST_F(MemoryTest, ShortTextsAreWidened) {
+  dat.save("5", "A");
+  EXPECT_EQ(store.GetString("0005.dat"), "0A");
+  EXPECT_EQ(dat.Load("5"), "0A");
+  EXPECT_EQ(dat.Load("0005"), "0A");
+  dat.save("2000", "");
+  EXPECT_EQ(store.GetString("2000.dat"), "00");
+  EXPECT_TRUE(errors.codes.empty());
+}
+
+TEST_F(MemoryTest, OverlongByteShowsError04AndKeepsTheCell) {
+  dat.save("2000", "3E");
+  dat.save("2000", "100");
+  EXPECT_EQ(errors.codes, std::vector<std::string>{"04"});
+  EXPECT_EQ(dat.Load("2000"), "3E");
+}
+
+TEST_F(MemoryTest, LongAndEmptyAddressesNameCellZero) {
+  dat.save("0000", "77");
+  for (const char* a : {"10000", "10001", "123456", ""}) EXPECT_EQ(dat.Load(a), "77") << a;
+  EXPECT_EQ(store.Size(), 1u);
+}
+
+TEST_F(MemoryTest, KeysAreCaseSensitive) {
+  dat.save("2A00", "11");
+  EXPECT_EQ(dat.Load("2a00"), "00");
+  EXPECT_TRUE(store.HasKey("2a00.dat"));
+  EXPECT_EQ(store.GetString("2A00.dat"), "11");
+}
+
+TEST_F(MemoryTest, AllocatememFillsSizePlusOneCells) {
+  dat.allocatemem("2000", 0);
+  EXPECT_EQ(store.Size(), 1u);
+  EXPECT_EQ(dat.Load("2000"), "FF");
+  dat.allocatemem("3000", -1);
+  EXPECT_EQ(store.Size(), 1u);
+  dat.allocatemem("FFFE", 3);  // FFFE, FFFF, then cell 0000 twice
+  EXPECT_EQ(dat.Load("FFFE"), "FF");
+  EXPECT_EQ(dat.Load("FFFF"), "FF");
+  EXPECT_EQ(dat.Load("0000"), "FF");
+  EXPECT_EQ(store.Size(), 4u);
+}
+
+TEST_F(MemoryTest, DeleteAllMemoryLeavesOnlyTheTwoMarkers) {
+  dat.save("2000", "3E");
+  store.SetInt("audio", 0);
+  dat.DeleteAllMemory();
+  EXPECT_EQ(store.Size(), 2u);
+  EXPECT_EQ(store.GetInt("chkv03", 0), 1);
+  EXPECT_EQ(store.GetInt("agree01", 0), 1);
+  EXPECT_FALSE(store.HasKey("audio"));
+  EXPECT_EQ(dat.Load("2000"), "00");
+}
+
+}  // namespace
