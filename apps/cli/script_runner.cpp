@@ -170,7 +170,6 @@ void Runner::Line(const std::string& raw) {
     session_ = std::make_unique<Session>(store_);
   } else if (cmd == "state") {
     Arity(w, 1);
-    app().interstitialsShown = session_->ads.interstitialsShown;
     Print(app().StateJson());
   } else if (cmd == "console") {
     Arity(w, 1);

@@ -9,6 +9,7 @@ class Banner : public engine::BannerAd {
   explicit Banner(LocalAdService& service) : service_(service) {}
   void SetEvents(engine::AdEvents events) override { events_ = std::move(events); }
   void Load() override {
+    ++service_.bannerLoads;
     if (service_.failLoads) {
       if (events_.failed) events_.failed(service_.failMessage);
       return;
@@ -16,7 +17,7 @@ class Banner : public engine::BannerAd {
     ++service_.bannersLoaded;
     if (events_.loaded) events_.loaded();
   }
-  void Destroy() override {}
+  void Destroy() override { ++service_.bannersDestroyed; }
 
  private:
   LocalAdService& service_;
@@ -28,6 +29,7 @@ class Interstitial : public engine::InterstitialAd {
   explicit Interstitial(LocalAdService& service) : service_(service) {}
   void SetEvents(engine::AdEvents events) override { events_ = std::move(events); }
   void Load() override {
+    ++service_.interstitialLoads;
     if (service_.failLoads) {
       loaded_ = false;
       if (events_.failed) events_.failed(service_.failMessage);

@@ -22,6 +22,10 @@ class LocalAdService : public engine::AdService {
   std::string failMessage = "No fill";
   int interstitialsShown = 0;
   int bannersLoaded = 0;
+  // Load requests of every interstitial and banner, failed ones included.
+  int interstitialLoads = 0;
+  int bannerLoads = 0;
+  int bannersDestroyed = 0;
 };
 
 }  // namespace native

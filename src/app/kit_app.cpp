@@ -1,6 +1,8 @@
 #include "app/kit_app.h"
 
 #include "app/text_out.h"
+#include "shell/agreement.h"
+#include "shell/loadingscrn.h"
 
 namespace {
 
@@ -10,14 +12,32 @@ const char* const kHexKeys = "0123456789ABCDEF";
 
 KitApp::KitApp(engine::Platform& platform, engine::PrefStore& store, engine::AdService& ads, KitSettings settings)
     : engine_(platform, store, ads), settings_(std::move(settings)) {
+  engine_.RegisterScene(kTermsScene, [this](engine::Engine&, engine::Scene& scene) { BuildTerms(scene); });
+  engine_.RegisterScene(kLoadingScene, [this](engine::Engine&, engine::Scene& scene) { BuildLoading(scene); });
   engine_.RegisterScene(kMainScene, [this](engine::Engine&, engine::Scene& scene) { BuildMain(scene); });
 }
 
 KitApp::~KitApp() { engine_.Close(); }
 
-void KitApp::Boot() { engine_.SwitchScene(kMainScene); }
+void KitApp::Boot() { engine_.SwitchScene(kTermsScene); }
 
 void KitApp::BootMain() { engine_.SwitchScene(kMainScene); }
+
+void KitApp::BuildTerms(engine::Scene& scene) {
+  main_ = MainScene{};
+  engine::Ui& ui = engine_.ui();
+  auto& terms = scene.Add<agreement>(engine_, settings_.termsLink, settings_.privacyLink);
+  ui.Button("viewTermsAndConditions").OnPress([&terms] { terms.viewTermsAndConditions(); });
+  ui.Button("viewPrivacyPolicy").OnPress([&terms] { terms.viewPrivacyPolicy(); });
+  ui.Button("accept").OnPress([&terms] { terms.accept(); });
+  ui.Button("quit").OnPress([&terms] { terms.quit(); });
+}
+
+void KitApp::BuildLoading(engine::Scene& scene) {
+  main_ = MainScene{};
+  auto& loading = scene.Add<loadingscrn>(engine_);
+  loading.loadi = &engine_.ui().Slider("loadi");
+}
 
 void KitApp::BuildMain(engine::Scene& scene) {
   engine::Ui& ui = engine_.ui();
@@ -80,9 +100,38 @@ void KitApp::BuildMain(engine::Scene& scene) {
   starter.settings->SetActive(false);
   main_.starter = &starter;
 
-  auto& intAds = scene.Add<int_Ads>();
+  auto& intAds = scene.Add<int_Ads>(engine_, settings_.interstitialUnit, &interstitialsShown);
   exicuter.intAd = &intAds;
   main_.intAds = &intAds;
+
+  // The companion tools, after the kit itself.
+  auto& converter = scene.Add<Externalconverter>(engine_.platform());
+  converter.bincode = &ui.Input("bincode");
+  converter.decicode = &ui.Input("decicode");
+  converter.hexcode = &ui.Input("hexcode");
+  converter.bincode->OnChange([&converter] { converter.binFormat(); });
+  converter.decicode->OnChange([&converter] { converter.DeciFormat(); });
+  converter.hexcode->OnChange([&converter] { converter.HexFormat(); });
+  main_.converter = &converter;
+
+  // The view opens on the first reference page.
+  auto& opcode = scene.Add<OPcode>();
+  opcode.cod1 = &ui.Object("cod1");
+  opcode.code2 = &ui.Object("code2");
+  opcode.cod3 = &ui.Object("cod3");
+  opcode.code4 = &ui.Object("code4");
+  opcode.csm = &ui.Object("csm");
+  opcode.load1();
+  main_.opcode = &opcode;
+
+  auto& audio = scene.Add<Audiosettings>(engine_.store(), engine_.platform());
+  audio.spriternd = &ui.Image("spriternd");
+  main_.audio = &audio;
+
+  auto& banner = scene.Add<AdMob>(engine_, settings_.bannerUnit);
+  main_.banner = &banner;
+
+  Buttoncall& helpKey = *main_.keys[0];
 
   const std::pair<const char*, std::function<void()>> ops[] = {
       {"GO", [&exicuter] { exicuter.GO(); }},
@@ -98,7 +147,15 @@ void KitApp::BuildMain(engine::Scene& scene) {
       {"Relocate", [&display] { display.Relocate(); }},
       {"clearto00", [&display] { display.clearto00(); }},
       {"resetmenm", [&starter] { starter.resetmenm(); }},
-      {"help", [this] { engine_.platform().OpenLink(settings_.helpLink); }},
+      {"opensettings", [&starter] { starter.opensettings(); }},
+      {"closesettings", [&starter] { starter.closesettings(); }},
+      {"help", [&helpKey] { helpKey.help(); }},
+      {"change", [&audio] { audio.change(); }},
+      {"load1", [&opcode] { opcode.load1(); }},
+      {"load2", [&opcode] { opcode.load2(); }},
+      {"load3", [&opcode] { opcode.load3(); }},
+      {"load4", [&opcode] { opcode.load4(); }},
+      {"loadcsm", [&opcode] { opcode.loadcsm(); }},
   };
   for (const auto& [id, op] : ops) ui.Button(id).OnPress(op);
 }

@@ -13,8 +13,12 @@
 #include "engine/engine.h"
 #include "memory/dat.h"
 #include "panel/display.h"
+#include "shell/admob.h"
 #include "shell/int_ads.h"
 #include "shell/starter.h"
+#include "tools/audiosettings.h"
+#include "tools/externalconverter.h"
+#include "tools/opcode.h"
 
 // Fixed web links and advert unit identifiers: settings of the app, not
 // stored and not editable by the user.
@@ -34,6 +38,10 @@ struct MainScene {
   std::array<Buttoncall*, 16> keys{};
   Starter* starter = nullptr;
   int_Ads* intAds = nullptr;
+  Externalconverter* converter = nullptr;
+  OPcode* opcode = nullptr;
+  Audiosettings* audio = nullptr;
+  AdMob* banner = nullptr;
 };
 
 class KitApp {
@@ -61,10 +69,12 @@ class KitApp {
   // `kit85 script` and `state()` of the page).
   std::string StateJson();
 
-  // Full-screen adverts shown since the app started.
+  // Full-screen adverts shown since the app started (counted by int_Ads).
   int interstitialsShown = 0;
 
  private:
+  void BuildTerms(engine::Scene& scene);
+  void BuildLoading(engine::Scene& scene);
   void BuildMain(engine::Scene& scene);
 
   engine::Engine engine_;

@@ -4,6 +4,14 @@ void Starter::Start() {
   if (!engine_.store().HasKey("chkv03")) engine_.store().SetInt("chkv03", 1);
 }
 
+void Starter::opensettings() {
+  if (settings) settings->SetActive(true);
+}
+
+void Starter::closesettings() {
+  if (settings) settings->SetActive(false);
+}
+
 void Starter::resetmenm() {
   dat_.DeleteAllMemory();
   if (settings) settings->SetActive(false);

@@ -13,7 +13,11 @@ class Starter : public engine::SceneObject {
   engine::Element* settings = nullptr;
 
   void Start() override;
-  // The memory reset of the settings panel: empties the whole store.
+  // The settings panel's own controls.
+  void opensettings();
+  void closesettings();
+  // The memory reset of the settings panel: empties the whole store, then
+  // closes the panel.
   void resetmenm();
   // Fills 2000h to 2FFFh with "FF" unless the marker file exists. The kit
   // never calls it, and never writes the marker.

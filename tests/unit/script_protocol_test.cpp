@@ -92,7 +92,7 @@ TEST(ScriptLines, PokeHandsTextsToTheStoreAsTheyStand) {
             "\"3E\"\nnull\n"
             "\"0\xc3\x82\"\n"
             "1\nnull\n"
-            "5\n");
+            "6\n");
 }
 
 TEST(ScriptLines, RestartKeepsOnlyTheStore) {
@@ -139,14 +139,15 @@ TEST_F(KitCommand, StoreKeepsMemoryAcrossInvocations) {
   ASSERT_EQ(first.code, 0) << first.err;
   Result second = Kit("script --store " + store, "load 2050\npref 2051.dat\nentries\n");
   ASSERT_EQ(second.code, 0) << second.err;
-  EXPECT_EQ(second.out, "\"A7\"\n\"00\"\n4\n");
+  EXPECT_EQ(second.out, "\"A7\"\n\"00\"\n5\n");
 }
 
 TEST_F(KitCommand, WithoutStoreMemoryStartsEmpty) {
   Result r = Kit("script", "entries\n");
   EXPECT_EQ(r.code, 0);
-  // The panel read cell 0000h at start, and the start-up marker is set.
-  EXPECT_EQ(r.out, "2\n");
+  // The panel read cell 0000h at start; the start-up marker and the sound
+  // setting are set.
+  EXPECT_EQ(r.out, "3\n");
 }
 
 TEST_F(KitCommand, AStoreThatIsNotOursIsRefusedAndLeftAlone) {
