@@ -127,12 +127,85 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
  private:
   void AppendTraceLine(std::string_view address, std::string_view opcode);
   void Undefined();
+  // Error 06: a return or DAD SP found its stack empty. Nothing else changes.
+  void StackEmpty();
 
-  // The instruction groups; each returns false for an opcode it does not
-  // serve.
-  bool DataTransfer(int op);
-  bool Arithmetic(int op);
-  bool BranchStackIo(int op);
+  // The value of a byte or address text; two characters or fewer need no
+  // loop.
+  static int32_t ValueOf(std::string_view text) {
+    switch (text.size()) {
+      case 0: return 0;
+      case 1: return Hexconverter::equiNum(text[0]);
+      case 2: return Hexconverter::equiNum(text[0]) * 16 + Hexconverter::equiNum(text[1]);
+      default: return Hexconverter::Tointeger(text);
+    }
+  }
+  // Operand byte k (1 or 2) of the instruction at pointer: two characters.
+  std::string Operand(int k);
+  // The 16-bit operand as text: operand byte 2, then operand byte 1.
+  std::string Target();
+  // Two register texts, each widened to two characters, as one pair text.
+  static std::string PairText(std::string_view hi, std::string_view lo);
+
+  // The instructions. Each one does all of its work, the program counter
+  // included; one helper serves every register (ares style).
+  // data_transfer.cpp
+  void op_nop();
+  void op_hlt();
+  void op_mov(std::string& dst, const std::string& src);
+  void op_mov_from_m(std::string& dst);
+  void op_mov_to_m(const std::string& src);
+  void op_mvi(std::string& dst);
+  void op_mvi_m();
+  void op_lxi(std::string& hi, std::string& lo);
+  void op_ldax(const std::string& hi, const std::string& lo);
+  void op_stax(const std::string& hi, const std::string& lo);
+  void op_lda();
+  void op_sta();
+  void op_lhld();
+  void op_shld();
+  void op_xchg();
+  // arithmetic.cpp
+  enum class AluOp { kAdd, kAdc, kSub, kSbb, kAna, kXra, kOra, kCmp };
+  void op_alu(AluOp op, std::string_view operand, int length);
+  void op_inr(std::string& r);
+  void op_inr_m();
+  void op_dcr(std::string& r);
+  void op_dcr_m();
+  void op_inx(std::string& hi, std::string& lo);
+  void op_dcx(std::string& hi, std::string& lo);
+  void op_dad(const std::string& hi, const std::string& lo);
+  void op_daa();
+  void op_cma();
+  void op_stc();
+  void op_cmc();
+  void op_rlc();
+  void op_rrc();
+  void op_ral();
+  void op_rar();
+  // branch_stack_io.cpp
+  void op_jump(bool taken);
+  void op_call(bool taken);
+  void op_ret(bool taken);
+  void op_rst(int n);
+  void op_pchl();
+  void op_push(const std::string& hi, const std::string& lo);
+  void op_push_psw();
+  void op_pop(std::string& hi, std::string& lo);
+  void op_pop_psw();
+  void op_xthl();
+  void op_sphl();
+  void op_lxi_sp();
+  void op_inx_sp();
+  void op_dcx_sp();
+  void op_dad_sp();
+  void op_in();
+  void op_out();
+  void op_preset_port();
+  void op_rim();
+  void op_sim();
+  void op_pause();
+  void op_mark();
 
   engine::Engine& engine_;
   Dat& dat_;

@@ -1,0 +1,113 @@
+// Arithmetic and logic: the instructions choose operands, call a primitive
+// and store its result exactly as it comes back (often one digit: "5").
+// The flags are the primitives' (see primitives.cpp and bin_convert.h);
+// only STC and CMC set Car themselves. INR and DCR change Car, as every
+// addition and subtraction of the kit does.
+#include "cpu/exicuter.h"
+
+// The register and memory forms (length 1) and the immediate forms (length
+// 2). The operand is read before A is written: for "ADD A" both operands
+// are the text of A.
+void Exicuter::op_alu(AluOp op, std::string_view operand, int length) {
+  const int32_t a = ValueOf(A);
+  const int32_t v = ValueOf(operand);
+  switch (op) {
+    case AluOp::kAdd: A = Add(a, v, 0); break;
+    case AluOp::kAdc: A = Add(a, v, Car); break;
+    case AluOp::kSub: A = Sub(a, v, 0); break;
+    case AluOp::kSbb: A = Sub(a, v, Car); break;
+    case AluOp::kAna:
+      A = Hexconverter::Tohexadecimal(BinConvert::Tointeger(BinConvert::AND(A, operand, *this)));
+      break;
+    case AluOp::kXra: A = BinConvert::XOR(A, operand, *this); break;
+    case AluOp::kOra: A = BinConvert::OR(A, operand, *this); break;
+    case AluOp::kCmp: Temp_Register = Sub(a, v, 0); break;
+  }
+  pointer += length;
+}
+
+void Exicuter::op_inr(std::string& r) {
+  r = Add(ValueOf(r), 1, 0);
+  pointer += 1;
+}
+
+void Exicuter::op_inr_m() {
+  SetMdat(Add(ValueOf(getMdat()), 1, 0));
+  pointer += 1;
+}
+
+void Exicuter::op_dcr(std::string& r) {
+  r = Sub(ValueOf(r), 1, 0);
+  pointer += 1;
+}
+
+void Exicuter::op_dcr_m() {
+  SetMdat(Sub(ValueOf(getMdat()), 1, 0));
+  pointer += 1;
+}
+
+// After INX and DCX both registers of the pair hold two characters.
+void Exicuter::op_inx(std::string& hi, std::string& lo) {
+  Temp_Register = INX(PairText(hi, lo));
+  hi = Temp_Register.substr(0, 2);
+  lo = Temp_Register.substr(2, 2);
+  pointer += 1;
+}
+
+void Exicuter::op_dcx(std::string& hi, std::string& lo) {
+  Temp_Register = DCX(PairText(hi, lo));
+  hi = Temp_Register.substr(0, 2);
+  lo = Temp_Register.substr(2, 2);
+  pointer += 1;
+}
+
+void Exicuter::op_dad(const std::string& hi, const std::string& lo) {
+  DAD(hi, lo);
+  pointer += 1;
+}
+
+void Exicuter::op_daa() {
+  DAA();
+  pointer += 1;
+}
+
+// The eight bits of A inverted; no flag changes.
+void Exicuter::op_cma() {
+  A = Hexconverter::Tohexadecimal(
+      BinConvert::Tointeger(BinConvert::complement(BinConvert::ToBin(ValueOf(A), true, false))));
+  pointer += 1;
+}
+
+void Exicuter::op_stc() {
+  Car = 1;
+  std::string line = "\n On address ";
+  line += Hexconverter::Tohexadecimal(pointer);
+  line += ": Carry Flag Set to : 1  ";
+  AppendConsole(line);
+  pointer += 1;
+}
+
+void Exicuter::op_cmc() {
+  Car = Car == 1 ? 0 : 1;
+  pointer += 1;
+}
+
+void Exicuter::op_rlc() {
+  A = RLC(A);
+  pointer += 1;
+}
+
+void Exicuter::op_rrc() {
+  A = RRC(A);
+  pointer += 1;
+}
+
+void Exicuter::op_ral() {
+  A = RAL(A);
+  pointer += 1;
+}
+
+void Exicuter::op_rar() {
+  A = RAR(A);
+  pointer += 1;
+}

@@ -1,0 +1,201 @@
+// Branches, the two stacks, ports, the interrupt mask and the kit's own
+// three opcodes.
+//
+// The kit keeps two separate stacks. tem_pnt holds return addresses: only
+// calls push it and only returns pop it. MPstack holds four-character data
+// entries, high byte first: PUSH, POP, XTHL and the stack-pointer forms use
+// it, and there is no stack-pointer register. So POP inside a subroutine
+// takes a data entry, never the return address, and RST pushes nothing at
+// all: it is a one-byte jump.
+#include "cpu/exicuter.h"
+
+// A jump or call whose condition fails reads no operand, so it creates no
+// memory entry.
+void Exicuter::op_jump(bool taken) {
+  if (!taken) {
+    pointer += 3;
+    return;
+  }
+  pointer = ValueOf(Target());
+}
+
+void Exicuter::op_call(bool taken) {
+  if (!taken) {
+    pointer += 3;
+    return;
+  }
+  const int32_t target = ValueOf(Target());
+  tem_pnt.push_back(pointer + 3);
+  pointer = target;
+}
+
+void Exicuter::op_ret(bool taken) {
+  if (!taken) {
+    pointer += 1;
+    return;
+  }
+  if (tem_pnt.empty()) {
+    StackEmpty();
+    return;
+  }
+  pointer = tem_pnt.back();
+  tem_pnt.pop_back();
+}
+
+void Exicuter::op_rst(int n) { pointer = 0x2000 + 8 * n; }
+
+void Exicuter::op_pchl() { pointer = ValueOf(PairText(H, L)); }
+
+void Exicuter::op_push(const std::string& hi, const std::string& lo) {
+  PUSHST(PairText(hi, lo));
+  pointer += 1;
+}
+
+void Exicuter::op_push_psw() {
+  PUSHST(PairText(A, GETPSW()));
+  pointer += 1;
+}
+
+// Every data entry has four characters (pair texts, 16-bit operands and
+// their successors), and an empty stack pops "0000".
+void Exicuter::op_pop(std::string& hi, std::string& lo) {
+  Temp_Register = POPST();
+  hi = Temp_Register.substr(0, 2);
+  lo = Temp_Register.substr(2, 2);
+  pointer += 1;
+}
+
+void Exicuter::op_pop_psw() {
+  Temp_Register = POPST();
+  A = Temp_Register.substr(0, 2);
+  SETPSW(std::string_view(Temp_Register).substr(2, 2));
+  pointer += 1;
+}
+
+void Exicuter::op_xthl() {
+  Temp_Register = POPST();
+  PUSHST(PairText(H, L));
+  H = Temp_Register.substr(0, 2);
+  L = Temp_Register.substr(2, 2);
+  pointer += 1;
+}
+
+void Exicuter::op_sphl() {
+  PUSHST(PairText(H, L));
+  pointer += 1;
+}
+
+void Exicuter::op_lxi_sp() {
+  Temp_Register = Target();
+  PUSHST(Temp_Register);
+  pointer += 3;
+}
+
+void Exicuter::op_inx_sp() {
+  Temp_Register = INX(POPST());
+  PUSHST(Temp_Register);
+  pointer += 1;
+}
+
+void Exicuter::op_dcx_sp() {
+  Temp_Register = DCX(Hexconverter::hexformatter4d(POPST()));
+  PUSHST(Temp_Register);
+  pointer += 1;
+}
+
+// The top entry is read where it stands, not popped.
+void Exicuter::op_dad_sp() {
+  if (MPstack.empty()) {
+    StackEmpty();
+    return;
+  }
+  const std::string top = MPstack.back();
+  DAD(std::string_view(top).substr(0, 2), std::string_view(top).substr(2, 2));
+  pointer += 1;
+}
+
+void Exicuter::StackEmpty() {
+  display_->DisError("06");
+  AppendConsole("\nError: Stack empty at : " + Hexconverter::Tohexadecimal4D(pointer));
+}
+
+void Exicuter::op_in() {
+  const std::optional<std::string>& port = port_address[ValueOf(Operand(1)) & 0xFF];
+  A = port ? *port : "00";
+  pointer += 2;
+}
+
+void Exicuter::op_out() {
+  const std::string port = Operand(1);
+  port_address[ValueOf(port) & 0xFF] = A;
+  std::string line = "\n On address ";
+  line += Hexconverter::Tohexadecimal(pointer);
+  line += ": Set Port : ";
+  line += port;
+  line += "    with Value ";
+  line += A;
+  AppendConsole(line);
+  outport(port);
+  pointer += 2;
+}
+
+void Exicuter::outport(std::string_view hexportid) {
+  const int32_t n = ValueOf(hexportid);
+  if (n == 0x18) {
+    display_->setdat(A);
+  } else if (n == 0x19) {
+    display_->setcont(A);
+  }
+}
+
+// The kit's own 08h: presets the value that a later IN of the port gives.
+void Exicuter::op_preset_port() {
+  const int32_t p = ValueOf(Operand(1)) & 0xFF;
+  const std::string value = Operand(2);
+  port_address[p] = value;
+  std::string line = "\n On address ";
+  line += Hexconverter::Tohexadecimal(pointer);
+  line += ": data on port ";
+  line += Hexconverter::Tohexadecimal(p);
+  line += " set to ";
+  line += value;
+  AppendConsole(line);
+  pointer += 3;
+}
+
+// No interrupt state but the mask: RIM gives back what SIM set last.
+void Exicuter::op_rim() {
+  A = Hexconverter::Tohexadecimal(BinConvert::Tointeger(maskstatus));
+  pointer += 1;
+}
+
+void Exicuter::op_sim() {
+  Temp_Register = BinConvert::ToBin(ValueOf(A), true, false);
+  std::string line = "\n On address ";
+  line += Hexconverter::Tohexadecimal(pointer);
+  line += " : SIM INSTRUCTION CALLED WITH VALUE :   ";
+  line += Temp_Register;
+  AppendConsole(line);
+  maskstatus = Temp_Register;
+  pointer += 1;
+}
+
+// The kit's own EDh: the run loop then counts frame time for operand / 10
+// seconds (a 32-bit float) before the next instruction.
+void Exicuter::op_pause() {
+  wat = true;
+  intdelay = static_cast<float>(ValueOf(Operand(1))) / 10.0f;
+  pointer += 2;
+}
+
+// The kit's own FDh: a numbered marker line in the trace console.
+void Exicuter::op_mark() {
+  dFlag += 1;
+  std::string line = "\n On address ";
+  line += Hexconverter::Tohexadecimal(pointer);
+  line += "-------- flag ";
+  line += std::to_string(dFlag);
+  line += " -------";
+  AppendConsole(line);
+  pointer += 1;
+}

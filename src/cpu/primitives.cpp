@@ -1,0 +1,182 @@
+// The arithmetic, flag and stack primitives that the instructions call.
+//
+// The flag rules are the kit's own model, not the 8085's, and the user sees
+// them on the register panel and in the trace:
+// - Add: Sign is the sign of the unreduced sum (so 0 for byte operands),
+//   Zero and Par look at the unreduced sum: FFh + 01h gives "00" with
+//   Zero 0, Par 0 and Car 1.
+// - Sub: Sign and Car are the borrow; Zero and Par look at the magnitude of
+//   the difference: 05h - 06h gives "FF" with Par 0.
+// - DAA never clears AxCy or Car and never touches Sign, Zero or Par.
+// Results come back in the form the conversions give them, often one digit
+// ("5"); only a carry or a borrow gives two characters.
+#include <cassert>
+
+#include "cpu/exicuter.h"
+
+namespace {
+
+// The low digit of a value as the kit takes it: small values as they are.
+int32_t LowDigit(int32_t x) { return x < 16 ? x : x % 16; }
+
+// Leading zeros up to four characters: each "0" is appended and then
+// brought to the front.
+std::string Widen4(std::string t) {
+  while (t.size() < 4) {
+    t += '0';
+    t = Exicuter::anticlockstring(t);
+  }
+  return t;
+}
+
+}  // namespace
+
+std::string Exicuter::Add(int32_t op1, int32_t op2, int32_t icar) {
+  // The instructions pass byte values and a carry of 0 or 1.
+  assert(op1 >= 0 && op1 <= 0xFF && op2 >= 0 && op2 <= 0xFF && (icar == 0 || icar == 1));
+  const int32_t sum = op1 + op2 + icar;
+  Car = sum >= 256 ? 1 : 0;
+  Sign = sum < 0 ? 1 : 0;
+  Zero = sum == 0 ? 1 : 0;
+  AxCy = LowDigit(op1) + LowDigit(op2) + icar >= 16 ? 1 : 0;
+  Par = BinConvert::findparity(sum);
+  std::string t = Hexconverter::Tohexadecimal(sum);
+  // With a carry, the second and third characters: the low byte.
+  if (Car == 1) return t.substr(1, 2);
+  return t;
+}
+
+std::string Exicuter::Sub(int32_t op1, int32_t op2, int32_t icar) {
+  assert(op1 >= 0 && op1 <= 0xFF && op2 >= 0 && op2 <= 0xFF && (icar == 0 || icar == 1));
+  const int32_t d = op1 - op2 - icar;
+  int32_t m;
+  if (d < 0) {
+    Sign = 1;
+    Car = 1;
+    m = -d;
+  } else {
+    Sign = 0;
+    Car = 0;
+    m = d;
+  }
+  Zero = m == 0 ? 1 : 0;
+  Par = BinConvert::findparity(m);
+  AxCy = LowDigit(op1) - icar - LowDigit(op2) < 0 ? 1 : 0;
+  if (Car == 1) {
+    // The two's complement of the magnitude in eight bits; a magnitude of
+    // 256 gives "100", which widens to "00".
+    const int32_t low = BinConvert::Tointeger(BinConvert::complement(BinConvert::ToBin(m, true, false)));
+    return Hexconverter::hexformatter2d(Hexconverter::Tohexadecimal(low + 1));
+  }
+  return Hexconverter::Tohexadecimal(m);
+}
+
+void Exicuter::DAA() {
+  A = Hexconverter::hexformatter2d(A);
+  int32_t hi = Hexconverter::equiNum(A[0]);
+  int32_t lo = Hexconverter::equiNum(A[1]);
+  if (lo > 9) {
+    AxCy = 1;
+    hi += 1;
+    lo -= 10;
+  } else if (AxCy == 1) {
+    lo += 6;
+  }
+  if (hi > 9 || Car == 1) {
+    Car = 1;
+    if (hi >= 10) {
+      hi -= 10;
+    } else {
+      hi += 6;
+    }
+  }
+  assert(hi >= 0 && hi <= 15 && lo >= 0 && lo <= 15);
+  A = Hexconverter::Tohexadecimal(hi) + Hexconverter::Tohexadecimal(lo);
+}
+
+void Exicuter::DAD(std::string_view MSR, std::string_view LSR) {
+  const int32_t hl = ValueOf(PairText(H, L));
+  const int32_t rp = ValueOf(PairText(MSR, LSR));
+  int32_t s = hl + rp;
+  if (s > 0xFFFF) {
+    Car = 1;
+    s -= 0x10000;
+  } else {
+    Car = 0;
+  }
+  const std::string t = Widen4(Hexconverter::Tohexadecimal(s));
+  H = t.substr(0, 2);
+  L = t.substr(2, 2);
+}
+
+std::string Exicuter::anticlockstring(std::string_view inp_string) {
+  assert(!inp_string.empty());
+  std::string out(1, inp_string.back());
+  out += inp_string.substr(0, inp_string.size() - 1);
+  return out;
+}
+
+std::string Exicuter::INX(std::string_view hexin) {
+  int64_t v = static_cast<int64_t>(ValueOf(hexin)) + 1;
+  if (v >= 0x10000) v -= 0x10000;
+  return Widen4(Hexconverter::Tohexadecimal(static_cast<int32_t>(v)));
+}
+
+std::string Exicuter::DCX(std::string_view hexin) {
+  int64_t v = static_cast<int64_t>(ValueOf(hexin)) - 1;
+  if (v < 0) v += 0x10000;
+  if (v >= 0x10000) v -= 0x10000;
+  return Widen4(Hexconverter::Tohexadecimal(static_cast<int32_t>(v)));
+}
+
+void Exicuter::PUSHST(std::string_view element) { MPstack.emplace_back(element); }
+
+std::string Exicuter::POPST() {
+  if (MPstack.empty()) return "0000";
+  std::string top = std::move(MPstack.back());
+  MPstack.pop_back();
+  return top;
+}
+
+// The flag byte S, Z, bit 5, AC, bit 3, P, bit 1, CY. Bits 5, 3 and 1 are
+// whatever the last POP PSW put there (0 from the start), where an 8085
+// has them fixed.
+std::string Exicuter::GETPSW() const {
+  const int32_t bits[8] = {Sign, Zero, b2, AxCy, b4, Par, b6, Car};
+  int32_t v = 0;
+  for (int32_t b : bits) v = v * 2 + (b == 1 ? 1 : 0);
+  return Hexconverter::Tohexadecimal(v);
+}
+
+void Exicuter::SETPSW(std::string_view LSB) {
+  const std::string bits = BinConvert::ToBin(ValueOf(LSB), true, false);
+  int32_t* const fields[8] = {&Sign, &Zero, &b2, &AxCy, &b4, &Par, &b6, &Car};
+  for (int i = 0; i < 8; ++i) *fields[i] = bits[i] == '1' ? 1 : 0;
+}
+
+// The rotations work on the eight bits of the value; only Car changes.
+std::string Exicuter::RLC(std::string_view hexin) {
+  const int32_t v = ValueOf(hexin) & 0xFF;
+  Car = (v >> 7) & 1;
+  return Hexconverter::Tohexadecimal(((v << 1) | Car) & 0xFF);
+}
+
+std::string Exicuter::RRC(std::string_view hexin) {
+  const int32_t v = ValueOf(hexin) & 0xFF;
+  Car = v & 1;
+  return Hexconverter::Tohexadecimal((v >> 1) | (Car << 7));
+}
+
+std::string Exicuter::RAL(std::string_view hexin) {
+  const int32_t v = ValueOf(hexin) & 0xFF;
+  const int32_t old = Car == 1 ? 1 : 0;
+  Car = (v >> 7) & 1;
+  return Hexconverter::Tohexadecimal(((v << 1) | old) & 0xFF);
+}
+
+std::string Exicuter::RAR(std::string_view hexin) {
+  const int32_t v = ValueOf(hexin) & 0xFF;
+  const int32_t old = Car == 1 ? 1 : 0;
+  Car = v & 1;
+  return Hexconverter::Tohexadecimal((v >> 1) | (old << 7));
+}
