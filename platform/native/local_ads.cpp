@@ -1,5 +1,7 @@
 #include "native/local_ads.h"
 
+#include <algorithm>
+
 namespace native {
 
 namespace {
@@ -24,12 +26,25 @@ class Banner : public engine::BannerAd {
   engine::AdEvents events_;
 };
 
-class Interstitial : public engine::InterstitialAd {
+}  // namespace
+
+// An interstitial of the local service; while the service holds loads, a
+// load waits in the service's list until FinishLoads.
+class HeldInterstitial : public engine::InterstitialAd {
  public:
-  explicit Interstitial(LocalAdService& service) : service_(service) {}
+  explicit HeldInterstitial(LocalAdService& service) : service_(service) {}
+  ~HeldInterstitial() override { Unhold(); }
   void SetEvents(engine::AdEvents events) override { events_ = std::move(events); }
   void Load() override {
     ++service_.interstitialLoads;
+    if (service_.holdLoads) {
+      Unhold();
+      service_.held_.push_back(this);
+      return;
+    }
+    Finish();
+  }
+  void Finish() {
     if (service_.failLoads) {
       loaded_ = false;
       if (events_.failed) events_.failed(service_.failMessage);
@@ -48,19 +63,28 @@ class Interstitial : public engine::InterstitialAd {
   }
 
  private:
+  void Unhold() {
+    auto& h = service_.held_;
+    h.erase(std::remove(h.begin(), h.end(), this), h.end());
+  }
+
   LocalAdService& service_;
   engine::AdEvents events_;
   bool loaded_ = false;
 };
 
-}  // namespace
+void LocalAdService::FinishLoads() {
+  std::vector<HeldInterstitial*> held;
+  held.swap(held_);
+  for (HeldInterstitial* ad : held) ad->Finish();
+}
 
 std::unique_ptr<engine::BannerAd> LocalAdService::CreateBanner(const std::string&) {
   return std::make_unique<Banner>(*this);
 }
 
 std::unique_ptr<engine::InterstitialAd> LocalAdService::CreateInterstitial(const std::string&) {
-  return std::make_unique<Interstitial>(*this);
+  return std::make_unique<HeldInterstitial>(*this);
 }
 
 }  // namespace native

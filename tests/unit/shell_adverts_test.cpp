@@ -104,6 +104,25 @@ TEST(Interstitial, AFailedLoadIsRetriedAtTheNextIntervalOnly) {
   EXPECT_EQ(kit.app->interstitialsShown, 1);
 }
 
+TEST(Interstitial, ALoadStillInFlightIsNotRequestedAgain) {
+  ShellKit kit;
+  kit.ads.holdLoads = true;
+  kit.BootMain();
+  int_Ads& ads = *kit.app->main()->intAds;
+  kit.RunUntil(240);
+  EXPECT_EQ(kit.ads.interstitialLoads, 1);
+  kit.Press("StopExecution");  // due, but nothing loaded yet
+  EXPECT_EQ(kit.app->interstitialsShown, 0);
+  kit.ads.FinishLoads();
+  EXPECT_TRUE(ads.interstitial->IsLoaded());
+  kit.Press("StopExecution");
+  EXPECT_EQ(kit.app->interstitialsShown, 1);
+  // The load that the close started is in flight again: the next interval
+  // leaves it alone.
+  kit.RunUntil(440);
+  EXPECT_EQ(kit.ads.interstitialLoads, 2);
+}
+
 TEST(Interstitial, TheCountStartsAgainWithTheApp) {
   ShellKit kit;
   kit.BootMain();
