@@ -1,0 +1,223 @@
+// The page's entry points into the kit. The renderer calls these and
+// nothing else: boot once, then a frame per animation frame, presses and
+// typing as the user makes them, and the UI model's changes after each.
+//
+// Text leaves as UTF-8 (each Latin-1 byte of the kit one character) and
+// typed text arrives as UTF-8; a returned pointer stays valid until the
+// next call of the same function.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "app/kit_app.h"
+#include "app/text_out.h"
+#include "cpu/opcodes.h"
+#include "panel/display.h"
+#include "web/web_ads.h"
+#include "web/web_load.h"
+#include "web/web_platform.h"
+#include "web/web_store.h"
+
+namespace {
+
+struct WebKit {
+  web::WebPlatform platform;
+  web::WebPrefStore store;
+  web::WebAdService ads;
+  KitApp app{platform, store, ads};
+};
+
+std::unique_ptr<WebKit> g_kit;
+
+// What the renderer was last sent of each label, so that a label that only
+// grew at its end or lost text at its front (the trace console) goes out as
+// those two edits instead of whole.
+struct SentLabel {
+  std::string text;
+  uint64_t erasedFront = 0;
+};
+std::unordered_map<std::string, SentLabel> g_sent;
+
+// Labels shorter than this always go out whole.
+constexpr std::size_t kIncrementalFrom = 128;
+
+const char* KindName(engine::Element::Kind kind) {
+  switch (kind) {
+    case engine::Element::Kind::Object: return "object";
+    case engine::Element::Kind::Label: return "label";
+    case engine::Element::Kind::Image: return "image";
+    case engine::Element::Kind::Slider: return "slider";
+    case engine::Element::Kind::Input: return "input";
+    case engine::Element::Kind::Button: return "button";
+  }
+  return "object";
+}
+
+void AppendLabel(std::string& out, const engine::Label& label) {
+  const std::string& text = label.text();
+  SentLabel& sent = g_sent[label.id()];
+  const uint64_t dropped = label.erasedFront() - sent.erasedFront;
+  bool incremental = false;
+  if (label.erasedFront() >= sent.erasedFront && dropped <= sent.text.size() && text.size() >= kIncrementalFrom) {
+    const std::size_t kept = sent.text.size() - static_cast<std::size_t>(dropped);
+    incremental = text.size() >= kept && text.compare(0, kept, sent.text, static_cast<std::size_t>(dropped), kept) == 0;
+    if (incremental) {
+      out += ",\"erase\":" + std::to_string(dropped) + ",\"append\":" + textout::Json(std::string_view(text).substr(kept));
+    }
+  }
+  if (!incremental) out += ",\"text\":" + textout::Json(text);
+  sent.text = text;
+  sent.erasedFront = label.erasedFront();
+  out += ",\"font\":";
+  out += label.font() ? textout::Json(label.font()->name) : std::string("null");
+}
+
+void AppendElement(std::string& out, const engine::Element& e) {
+  out += "{\"id\":" + textout::Json(e.id()) + ",\"kind\":\"" + KindName(e.kind()) + "\",\"active\":";
+  out += e.active() ? "true" : "false";
+  switch (e.kind()) {
+    case engine::Element::Kind::Label:
+      AppendLabel(out, static_cast<const engine::Label&>(e));
+      break;
+    case engine::Element::Kind::Image:
+      out += ",\"picture\":" + textout::Json(static_cast<const engine::Image&>(e).picture());
+      break;
+    case engine::Element::Kind::Slider: {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.6g", static_cast<double>(static_cast<const engine::Slider&>(e).value()));
+      out += ",\"value\":";
+      out += buf;
+      break;
+    }
+    case engine::Element::Kind::Input:
+      out += ",\"text\":" + textout::Json(static_cast<const engine::InputField&>(e).text());
+      break;
+    default:
+      break;
+  }
+  out += '}';
+}
+
+const char* Keep(std::string& slot, std::string value) {
+  slot = std::move(value);
+  return slot.c_str();
+}
+
+}  // namespace
+
+extern "C" {
+
+// Makes the kit (its store read from local storage) and opens the terms
+// screen. A second call does nothing.
+EMSCRIPTEN_KEEPALIVE void kit85_boot() {
+  if (g_kit) return;
+  g_kit = std::make_unique<WebKit>();
+  g_kit->app.engine().SetLoadFactory(&web::WebSceneLoad::Begin);
+  g_kit->app.Boot();
+}
+
+// One frame at t seconds since the page started.
+EMSCRIPTEN_KEEPALIVE void kit85_frame(double t) {
+  if (g_kit) g_kit->app.engine().RunFrame(t);
+}
+
+// A press of the button with this id; 0 when there is no such button.
+EMSCRIPTEN_KEEPALIVE int kit85_press(const char* id) {
+  return g_kit && g_kit->app.engine().Press(id) ? 1 : 0;
+}
+
+// The user's text in an input field; 0 when there is no such field or the
+// text holds a character the kit cannot keep (above U+00FF), which changes
+// nothing.
+EMSCRIPTEN_KEEPALIVE int kit85_type(const char* id, const char* utf8) {
+  if (!g_kit) return 0;
+  std::string text;
+  if (!textout::Latin1(utf8, text)) return 0;
+  return g_kit->app.engine().Type(id, text) ? 1 : 0;
+}
+
+// The UI elements changed since the last call, as JSON:
+// {"scene":NAME,"changes":[{"id","kind","active", and by kind "text" and
+// "font" (a label: or "erase" and "append" in place of "text"), "picture",
+// "value" or "text" (an input field)}]}.
+EMSCRIPTEN_KEEPALIVE const char* kit85_changes() {
+  static std::string out;
+  out = "{\"scene\":";
+  if (!g_kit) return Keep(out, out + "\"\",\"changes\":[]}");
+  out += textout::Json(g_kit->app.engine().sceneName());
+  out += ",\"changes\":[";
+  bool first = true;
+  for (const engine::Element* e : g_kit->app.engine().ui().TakeChanges()) {
+    if (!first) out += ',';
+    first = false;
+    AppendElement(out, *e);
+  }
+  out += "]}";
+  return out.c_str();
+}
+
+// The main scene's state object (the `state` of `kit85 script`), or null.
+EMSCRIPTEN_KEEPALIVE const char* kit85_state() {
+  static std::string out;
+  return Keep(out, g_kit ? g_kit->app.StateJson() : "null");
+}
+
+// The trace console's text.
+EMSCRIPTEN_KEEPALIVE const char* kit85_console() {
+  static std::string out;
+  std::string text;
+  if (g_kit) {
+    const engine::Element* e = g_kit->app.engine().ui().Find("console");
+    if (e && e->kind() == engine::Element::Kind::Label) text = static_cast<const engine::Label*>(e)->text();
+  }
+  return Keep(out, textout::Utf8(text));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* kit85_scene() {
+  static std::string out;
+  return Keep(out, g_kit ? textout::Utf8(g_kit->app.engine().sceneName()) : std::string());
+}
+
+// The 128 characters of the segment font: character p draws pattern p.
+EMSCRIPTEN_KEEPALIVE const char* kit85_segment_table() {
+  static std::string out;
+  return Keep(out, textout::Utf8(Display::SegmentTable()));
+}
+
+// The instruction set for the reference pages: {"groups":[names in the
+// order shown],"opcodes":[{"code","mnemonic","bytes","group","summary"}]},
+// every opcode that names an instruction, by opcode byte.
+EMSCRIPTEN_KEEPALIVE const char* kit85_opcodes() {
+  static std::string out;
+  if (!out.empty()) return out.c_str();
+  out = "{\"groups\":[";
+  for (std::size_t i = 0; i < kOpGroups.size(); ++i) {
+    if (i) out += ',';
+    out += textout::Json(GroupName(kOpGroups[i]));
+  }
+  out += "],\"opcodes\":[";
+  bool first = true;
+  for (const OpcodeInfo& op : OpcodeTable()) {
+    if (!op.defined) continue;
+    if (!first) out += ',';
+    first = false;
+    out += "{\"code\":" + textout::Json(op.text) + ",\"mnemonic\":" + textout::Json(op.mnemonic) +
+           ",\"bytes\":" + std::to_string(op.bytes) + ",\"group\":" + textout::Json(GroupName(op.group)) +
+           ",\"summary\":" + textout::Json(op.summary) + "}";
+  }
+  out += "]}";
+  return out.c_str();
+}
+
+// The page's report on a background scene load.
+EMSCRIPTEN_KEEPALIVE void kit85_load_progress(double progress, int finished) {
+  web::WebSceneLoad::Report(static_cast<float>(progress), finished != 0);
+}
+
+// The user closed the full-screen advert.
+EMSCRIPTEN_KEEPALIVE void kit85_interstitial_closed() { web::WebAdService::InterstitialClosed(); }
+
+}  // extern "C"

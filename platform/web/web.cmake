@@ -1,0 +1,31 @@
+# The page: the kit's core and the web platform built with Emscripten into
+# kit85.js and kit85.wasm, beside a copy of every file of web/, in one
+# folder of static files: build-web/web/.
+set(KIT85_WEB_OUT ${CMAKE_BINARY_DIR}/web)
+
+file(GLOB KIT85_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
+add_executable(kit85_web ${KIT85_WEB_SOURCES})
+target_include_directories(kit85_web PRIVATE ${CMAKE_SOURCE_DIR}/platform)
+target_link_libraries(kit85_web PRIVATE kit85_core)
+set_target_properties(kit85_web PROPERTIES
+  OUTPUT_NAME kit85
+  SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY ${KIT85_WEB_OUT})
+
+set(KIT85_WEB_LINK_FLAGS
+  -sMODULARIZE=1
+  -sEXPORT_NAME=createKit85
+  -sENVIRONMENT=web,node
+  -sALLOW_MEMORY_GROWTH=1
+  -sFILESYSTEM=0
+  -sDYNAMIC_EXECUTION=0
+  -sEXPORTED_FUNCTIONS=_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,stringToUTF8,lengthBytesUTF8)
+target_link_options(kit85_web PRIVATE ${KIT85_WEB_LINK_FLAGS})
+
+# Every file of web/ goes into the output folder, on every build.
+add_custom_target(kit85_web_files ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KIT85_WEB_OUT}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/web ${KIT85_WEB_OUT}
+  COMMENT "Copying the page's files into ${KIT85_WEB_OUT}")
+add_dependencies(kit85_web kit85_web_files)

@@ -1,0 +1,19 @@
+#include "web/web_platform.h"
+
+#include "app/text_out.h"
+#include "web/web_js.h"
+
+namespace web {
+
+void WebPlatform::SetVolume(float volume) {
+  volume_ = volume;
+  js_set_volume(volume);
+}
+
+void WebPlatform::OpenLink(std::string_view url) { js_open_link(textout::Utf8(url).c_str()); }
+
+void WebPlatform::Quit() { js_quit(); }
+
+void WebPlatform::DebugLog(std::string_view line) { js_debug_log(textout::Utf8(line).c_str()); }
+
+}  // namespace web
