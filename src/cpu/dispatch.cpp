@@ -261,7 +261,9 @@ void Exicuter::exe(std::string_view opcd) {
   }
 }
 
-std::string Exicuter::Operand(int k) { return dat_.Load(Hexconverter::Tohexadecimal(pointer + k)); }
+// The store widens the address as Tohexadecimal4D does: past FFFFh the
+// operand comes from cell 0000.
+std::string Exicuter::Operand(int k) { return dat_.Load(AddressText(pointer + k)); }
 
 std::string Exicuter::Target() {
   std::string low = Operand(1);

@@ -1,6 +1,7 @@
 #include "cpu/exicuter.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "shell/int_ads.h"
 
@@ -64,7 +65,7 @@ void Exicuter::updateExecute() {
     StopExecution();
     return;
   }
-  const std::string address = Hexconverter::hexformatter4d(Hexconverter::Tohexadecimal(pointer));
+  const std::string address = AddressText(pointer);
   const std::string opcode = dat_.Load(address);
   exe(opcode);
   Setval();
@@ -110,15 +111,30 @@ void Exicuter::AppendConsole(std::string_view line) {
   }
 }
 
+namespace {
+
+// Setval runs twice a step and mostly finds the labels as they are: compare
+// the one or two characters of a register text in place.
+void SetRegisterLabel(engine::Label* label, const std::string& text) {
+  const std::string& shown = label->text();
+  if (shown.size() == text.size()) {
+    if (text.size() == 2 && shown[0] == text[0] && shown[1] == text[1]) return;
+    if (text.size() == 1 && shown[0] == text[0]) return;
+  }
+  label->SetText(text);
+}
+
+}  // namespace
+
 void Exicuter::Setval() {
-  Ae->SetText(A);
-  Be->SetText(B);
-  Ce->SetText(C);
-  De->SetText(D);
-  Ee->SetText(E);
-  He->SetText(H);
-  Le->SetText(L);
-  // ": S\n: Z\n: AC\n: P\n: CY", written in place: this runs twice a step.
+  SetRegisterLabel(Ae, A);
+  SetRegisterLabel(Be, B);
+  SetRegisterLabel(Ce, C);
+  SetRegisterLabel(De, D);
+  SetRegisterLabel(Ee, E);
+  SetRegisterLabel(He, H);
+  SetRegisterLabel(Le, L);
+  // ": S\n: Z\n: AC\n: P\n: CY", written in place.
   char text[] = ": 0\n: 0\n: 0\n: 0\n: 0";
   const int32_t flags[] = {Sign, Zero, AxCy, Par, Car};
   for (int i = 0; i < 5; ++i) {
@@ -136,7 +152,10 @@ void Exicuter::Setval() {
       return;
     }
   }
-  Flge->SetText(std::string_view(text, sizeof(text) - 1));
+  constexpr std::size_t n = sizeof(text) - 1;
+  const std::string& shown = Flge->text();
+  if (shown.size() == n && std::memcmp(shown.data(), text, n) == 0) return;
+  Flge->SetText(std::string_view(text, n));
 }
 
 void Exicuter::GO() {

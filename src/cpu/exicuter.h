@@ -140,6 +140,14 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
       default: return Hexconverter::Tointeger(text);
     }
   }
+  // Tohexadecimal4D without the detour through the short form, for the
+  // addresses of every fetch.
+  static std::string AddressText(int32_t v) {
+    if (v < 0 || v > 0xFFFF) return Hexconverter::Tohexadecimal4D(v);
+    const char text[4] = {Hexconverter::equichar(v >> 12), Hexconverter::equichar(v >> 8),
+                          Hexconverter::equichar(v >> 4), Hexconverter::equichar(v)};
+    return std::string(text, 4);
+  }
   // Operand byte k (1 or 2) of the instruction at pointer: two characters.
   std::string Operand(int k);
   // The 16-bit operand as text: operand byte 2, then operand byte 1.

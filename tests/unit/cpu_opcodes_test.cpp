@@ -120,7 +120,9 @@ TEST(CpuOpcodes, DispatchAgreesWithTheTable) {
       const bool popsReturn = cpu.pointer == kReturn;
       const std::size_t depth = pushesReturn ? 2 : popsReturn ? 0 : 1;
       EXPECT_EQ(cpu.tem_pnt.size(), depth) << where;
-      if (pushesReturn) EXPECT_EQ(cpu.tem_pnt.back(), kStart + 3) << where;
+      if (pushesReturn) {
+        EXPECT_EQ(cpu.tem_pnt.back(), kStart + 3) << where;
+      }
     }
   }
 }
