@@ -1,0 +1,183 @@
+// Shared set-up of the browser tests: one `kit85 serve` for the whole test
+// file, Debian's Chromium through playwright-core, a fresh context per test,
+// and a record of every request the page makes. Any request to another
+// origin fails the test that made it.
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repoRoot = resolve(here, '..', '..');
+export const kit85Binary = process.env.KIT85_BIN || resolve(repoRoot, 'build', 'kit85');
+export const webRoot = process.env.KIT85_WEB_ROOT || resolve(repoRoot, 'build-web', 'web');
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = resolve(dir || '.', name);
+      if (existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error('no chromium on PATH (scripts/setup.sh installs it)');
+}
+
+// Starts `kit85 serve` on a port the system picks; resolves with its base
+// address ("http://127.0.0.1:PORT/") and a stop function.
+export function startServer({ root = webRoot } = {}) {
+  return new Promise((resolvePromise, reject) => {
+    const child = spawn(kit85Binary, ['serve', '--port', '0', '--root', root], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let out = '';
+    let err = '';
+    const timer = setTimeout(() => {
+      child.kill('SIGTERM');
+      reject(new Error(`kit85 serve did not start: ${err}`));
+    }, 10000);
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = out.match(/http:\/\/[^\s/]+\//);
+      if (m) {
+        clearTimeout(timer);
+        resolvePromise({
+          url: m[0],
+          origin: new URL(m[0]).origin,
+          stop: () =>
+            new Promise((done) => {
+              if (child.exitCode !== null) return done();
+              child.once('exit', () => done());
+              child.kill('SIGTERM');
+            }),
+        });
+      }
+    });
+    child.stderr.on('data', (chunk) => {
+      err += chunk;
+    });
+    child.once('error', (e) => {
+      clearTimeout(timer);
+      reject(e);
+    });
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      if (!out.includes('http://')) reject(new Error(`kit85 serve exited (${code}): ${err}`));
+    });
+  });
+}
+
+export async function launchBrowser() {
+  const args = ['--disable-gpu', '--no-first-run', '--no-default-browser-check', '--mute-audio'];
+  if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: findChromium(), headless: true, args });
+}
+
+// Call once at the top of a test file. Returns an object whose members are
+// filled in before the first test:
+//   kit.server  { url, origin, stop }
+//   kit.browser the Chromium instance
+//   kit.open(opts) -> { context, page, requests, url } a fresh context and page
+//     (opts: viewport, path, clock (true: page.clock.install before load),
+//      goto (default true), contextOptions)
+//   kit.close(session) closes the context and asserts that every request
+//     stayed on the server's origin.
+export function useKit() {
+  const kit = {};
+  const sessions = new Set();
+  before(async () => {
+    kit.server = await startServer();
+    kit.browser = await launchBrowser();
+  });
+  after(async () => {
+    for (const s of sessions) await s.context.close().catch(() => {});
+    if (kit.browser) await kit.browser.close();
+    if (kit.server) await kit.server.stop();
+  });
+  kit.open = async ({ viewport = { width: 360, height: 740 }, path = '', clock = false, goto = true,
+    contextOptions = {} } = {}) => {
+    const context = await kit.browser.newContext({ viewport, ...contextOptions });
+    const page = await context.newPage();
+    const requests = [];
+    const problems = [];
+    context.on('request', (r) => requests.push(r.url()));
+    page.on('pageerror', (e) => problems.push(String(e)));
+    const session = { context, page, requests, problems, url: kit.server.url + path };
+    sessions.add(session);
+    if (clock) await page.clock.install();
+    if (goto) await page.goto(session.url);
+    return session;
+  };
+  kit.close = async (session) => {
+    sessions.delete(session);
+    await session.context.close();
+    assertSameOrigin(session, kit.server.origin);
+  };
+  return kit;
+}
+
+export function assertSameOrigin(session, origin) {
+  const foreign = session.requests.filter((u) => {
+    if (u.startsWith('data:') || u.startsWith('blob:')) return false;
+    try {
+      return new URL(u).origin !== origin;
+    } catch {
+      return true;
+    }
+  });
+  assert.deepEqual(foreign, [], 'requests to another origin');
+  assert.deepEqual(session.problems, [], 'uncaught errors on the page');
+}
+
+// --- helpers for driving the page -------------------------------------------
+
+// Waits until the simulator takes input (window.kit85 is there).
+export async function waitForKit(page, timeout = 15000) {
+  await page.waitForFunction(() => !!window.kit85, null, { timeout });
+}
+
+// Accepts the terms if shown and waits for the simulator.
+export async function enterSimulator(page) {
+  await waitForKit(page);
+  const scene = await page.evaluate(() => window.kit85.scene());
+  if (scene === 'terms') await page.click('#accept');
+  await page.waitForFunction(() => window.kit85.scene() === 'darkmode', null, { timeout: 15000 });
+}
+
+// Waits for n animation frames.
+export async function frames(page, n = 2) {
+  await page.evaluate(
+    (count) =>
+      new Promise((done) => {
+        let left = count;
+        const tick = () => (--left <= 0 ? done() : requestAnimationFrame(tick));
+        requestAnimationFrame(tick);
+      }),
+    n,
+  );
+}
+
+// Presses a sequence of keypad keys: hex digits by data-key, other names by data-op.
+export async function press(page, ...names) {
+  for (const name of names) {
+    const sel = /^[0-9A-F]$/.test(name) ? `button[data-key="${name}"]` : `button[data-op="${name}"]`;
+    await page.click(sel);
+    await frames(page, 1);
+  }
+}
+
+export function state(page) {
+  return page.evaluate(() => window.kit85.state());
+}
+
+export async function digits(page) {
+  return page.evaluate(() =>
+    ['M1', 'M2', 'M3', 'M4', 'D1', 'D2'].map((id) => {
+      const el = document.getElementById(id);
+      return { char: el.dataset.char, font: el.dataset.font };
+    }),
+  );
+}
