@@ -29,3 +29,11 @@ add_custom_target(kit85_web_files ALL
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/web ${KIT85_WEB_OUT}
   COMMENT "Copying the page's files into ${KIT85_WEB_OUT}")
 add_dependencies(kit85_web kit85_web_files)
+
+# Last, the service worker gets the list of every file now in the folder and
+# a hash of their contents as its cache version (precache.cmake).
+add_custom_target(kit85_web_precache ALL
+  COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${KIT85_WEB_OUT} -DSW_SOURCE=${CMAKE_SOURCE_DIR}/web/sw.js
+          -P ${CMAKE_SOURCE_DIR}/platform/web/precache.cmake
+  COMMENT "Writing the service worker's file list")
+add_dependencies(kit85_web_precache kit85_web kit85_web_files)
