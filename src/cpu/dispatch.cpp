@@ -6,8 +6,23 @@
 #include "cpu/exicuter.h"
 #include "cpu/opcodes.h"
 
+namespace {
+
+// The byte of an opcode text of two uppercase hexadecimal digits, or -1.
+// The bytes that name no instruction have no case below and fall through
+// to the undefined opcode (the instruction table's tests check that the
+// cases and the table agree).
+inline int OpcodeByte(std::string_view opcd) {
+  if (opcd.size() != 2) return -1;
+  const char c0 = opcd[0], c1 = opcd[1];
+  if (!Hexconverter::IsHexDigit(c0) || !Hexconverter::IsHexDigit(c1)) return -1;
+  return Hexconverter::equiNum(c0) * 16 + Hexconverter::equiNum(c1);
+}
+
+}  // namespace
+
 void Exicuter::exe(std::string_view opcd) {
-  switch (OpcodeOf(opcd)) {
+  switch (OpcodeByte(opcd)) {
     case 0x00: op_nop(); break;                           // NOP
     case 0x01: op_lxi(B, C); break;                       // LXI B,d16
     case 0x02: op_stax(B, C); break;                      // STAX B

@@ -29,11 +29,16 @@ void Exicuter::Update() {
   pa = Par;
   ca = Car;
   if (!RunExecute) return;
-  for (int i = 0; i < 10; ++i) updateExecute();
+  // Between two steps of one frame nothing else runs: a step that ended
+  // with the register panel refreshed leaves it right for the next one.
+  bool panelFresh = false;
+  for (int i = 0; i < 10; ++i) panelFresh = Step(panelFresh);
 }
 
-void Exicuter::updateExecute() {
-  if (!RunExecute) return;
+void Exicuter::updateExecute() { Step(false); }
+
+bool Exicuter::Step(bool panelFresh) {
+  if (!RunExecute) return false;
   if (wat) {
     // The pause counts in 32-bit floats, as the kit's clock does.
     const float now = static_cast<float>(engine_.time());
@@ -45,25 +50,25 @@ void Exicuter::updateExecute() {
       wat = false;
       intdelay = 0;
     }
-    return;
+    return false;
   }
-  Setval();
+  if (!panelFresh) Setval();
   if (errorend) {
     errorend = false;
     StopExecution();
-    return;
+    return false;
   }
   if (compileSucess) {
     display_->DatDisp = "  ";
     display_->MemDisp = "E   ";
     StopExecution();
-    return;
+    return false;
   }
   if (pointer >= 0x10000) {
     display_->DisError("00");
     AppendConsole("\n Error: Trying to access unavailable memory: " + Hexconverter::Tohexadecimal4D(pointer));
     StopExecution();
-    return;
+    return false;
   }
   const std::string address = AddressText(pointer);
   const std::string opcode = dat_.Load(address);
@@ -73,8 +78,8 @@ void Exicuter::updateExecute() {
     ++executionCount;
     AppendTraceLine(address, opcode);
   }
-  if (errorend) return;
-  display_->DispRunningMEM(address, opcode);
+  if (!errorend) display_->DispRunningMEM(address, opcode);
+  return true;
 }
 
 void Exicuter::AppendTraceLine(std::string_view address, std::string_view opcode) {
@@ -115,14 +120,35 @@ namespace {
 
 // Setval runs twice a step and mostly finds the labels as they are: compare
 // the one or two characters of a register text in place.
-void SetRegisterLabel(engine::Label* label, const std::string& text) {
+inline void SetRegisterLabel(engine::Label* label, const std::string& text) {
   const std::string& shown = label->text();
-  if (shown.size() == text.size()) {
-    if (text.size() == 2 && shown[0] == text[0] && shown[1] == text[1]) return;
-    if (text.size() == 1 && shown[0] == text[0]) return;
+  const std::size_t n = text.size();
+  if (shown.size() == n) {
+    if (n == 2 && shown[0] == text[0] && shown[1] == text[1]) return;
+    if (n == 1 && shown[0] == text[0]) return;
+    if (n == 0) return;
   }
   label->SetText(text);
 }
+
+// The flag label for each combination of the five flags (0 or 1 each),
+// S first: ": S\n: Z\n: AC\n: P\n: CY".
+constexpr std::size_t kFlagTextSize = 19;
+struct FlagTexts {
+  char text[32][kFlagTextSize];
+  constexpr FlagTexts() : text() {
+    for (int v = 0; v < 32; ++v) {
+      for (int i = 0; i < 5; ++i) {
+        char* line = text[v] + i * 4;
+        line[0] = ':';
+        line[1] = ' ';
+        line[2] = static_cast<char>('0' + ((v >> (4 - i)) & 1));
+        if (i < 4) line[3] = '\n';
+      }
+    }
+  }
+};
+constexpr FlagTexts kFlagTexts;
 
 }  // namespace
 
@@ -134,13 +160,10 @@ void Exicuter::Setval() {
   SetRegisterLabel(Ee, E);
   SetRegisterLabel(He, H);
   SetRegisterLabel(Le, L);
-  // ": S\n: Z\n: AC\n: P\n: CY", written in place.
-  char text[] = ": 0\n: 0\n: 0\n: 0\n: 0";
   const int32_t flags[] = {Sign, Zero, AxCy, Par, Car};
-  for (int i = 0; i < 5; ++i) {
-    if (flags[i] == 0 || flags[i] == 1) {
-      text[i * 4 + 2] = static_cast<char>('0' + flags[i]);
-    } else {
+  unsigned index = 0;
+  for (int32_t f : flags) {
+    if (f != 0 && f != 1) {
       // A flag is 0 or 1 by every rule of the kit; should one ever hold
       // anything else, show it whole.
       std::string slow;
@@ -151,11 +174,12 @@ void Exicuter::Setval() {
       Flge->SetText(slow);
       return;
     }
+    index = index * 2 + static_cast<unsigned>(f);
   }
-  constexpr std::size_t n = sizeof(text) - 1;
+  const char* text = kFlagTexts.text[index];
   const std::string& shown = Flge->text();
-  if (shown.size() == n && std::memcmp(shown.data(), text, n) == 0) return;
-  Flge->SetText(std::string_view(text, n));
+  if (shown.size() == kFlagTextSize && std::memcmp(shown.data(), text, kFlagTextSize) == 0) return;
+  Flge->SetText(std::string_view(text, kFlagTextSize));
 }
 
 void Exicuter::GO() {

@@ -125,6 +125,10 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   Dat& memory() { return dat_; }
 
  private:
+  // One step of the run loop; panelFresh tells that the register panel
+  // already shows the registers. True when the step ends with the panel
+  // refreshed.
+  bool Step(bool panelFresh);
   void AppendTraceLine(std::string_view address, std::string_view opcode);
   void Undefined();
   // Error 06: a return or DAD SP found its stack empty. Nothing else changes.

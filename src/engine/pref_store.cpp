@@ -14,25 +14,63 @@ int32_t PrefStore::GetInt(std::string_view key, int32_t fallback) const {
   return e->intValue;
 }
 
+int MemoryPrefStore::CellIndex(std::string_view key) {
+  if (key.size() != 8 || key.substr(4) != ".dat") return -1;
+  int v = 0;
+  for (int i = 0; i < 4; ++i) {
+    const char c = key[i];
+    int d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else {
+      return -1;
+    }
+    v = v * 16 + d;
+  }
+  return v;
+}
+
 const PrefEntry* MemoryPrefStore::Find(std::string_view key) const {
-  auto it = entries_.find(std::string(key));
+  const int cell = CellIndex(key);
+  if (cell >= 0) return cells_ ? cells_[cell] : nullptr;
+  auto it = entries_.find(key);
   return it == entries_.end() ? nullptr : &it->second;
 }
 
+PrefEntry& MemoryPrefStore::Slot(std::string_view key) {
+  const int cell = CellIndex(key);
+  if (cell >= 0) {
+    if (!cells_) cells_ = std::make_unique<PrefEntry*[]>(0x10000);
+    PrefEntry*& slot = cells_[cell];
+    if (slot == nullptr) slot = &entries_[std::string(key)];
+    return *slot;
+  }
+  auto it = entries_.find(key);
+  if (it != entries_.end()) return it->second;
+  return entries_[std::string(key)];
+}
+
 void MemoryPrefStore::SetString(std::string_view key, std::string_view value) {
-  PrefEntry& e = entries_[std::string(key)];
+  PrefEntry& e = Slot(key);
   e.isInt = false;
   e.intValue = 0;
   e.text.assign(value);
 }
 
 void MemoryPrefStore::SetInt(std::string_view key, int32_t value) {
-  PrefEntry& e = entries_[std::string(key)];
+  PrefEntry& e = Slot(key);
   e.isInt = true;
   e.intValue = value;
   e.text.clear();
 }
 
-void MemoryPrefStore::DeleteAll() { entries_.clear(); }
+void MemoryPrefStore::LoadEntry(std::string key, PrefEntry entry) { Slot(key) = std::move(entry); }
+
+void MemoryPrefStore::DeleteAll() {
+  entries_.clear();
+  cells_.reset();
+}
 
 }  // namespace engine

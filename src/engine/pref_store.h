@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,10 +61,25 @@ class MemoryPrefStore : public PrefStore {
  protected:
   // Fills the cache from a platform's permanent storage, without writing
   // anything back.
-  void LoadEntry(std::string key, PrefEntry entry) { entries_[std::move(key)] = std::move(entry); }
+  void LoadEntry(std::string key, PrefEntry entry);
 
  private:
-  std::unordered_map<std::string, PrefEntry> entries_;
+  // Lookups by a string_view key without building a string.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+  };
+  using Entries = std::unordered_map<std::string, PrefEntry, KeyHash, std::equal_to<>>;
+
+  // The memory cells' keys ("2000.dat", four uppercase hex digits) are by
+  // far the most looked up: they also have a direct index by their value.
+  // Entries of an unordered_map keep their address until erased, so the
+  // index holds pointers into entries_.
+  static int CellIndex(std::string_view key);
+  PrefEntry& Slot(std::string_view key);
+
+  Entries entries_;
+  std::unique_ptr<PrefEntry*[]> cells_;  // 65,536 slots once a cell key is seen
 };
 
 }  // namespace engine

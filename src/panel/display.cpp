@@ -75,9 +75,23 @@ void Display::Relocate() {
 
 void Display::clearto00() { DatDisp = "00"; }
 
+namespace {
+
+// A run writes the fields after every step, mostly with texts of the same
+// length as they hold: copy the characters in place.
+void AssignField(std::string& field, std::string_view text) {
+  if (field.size() == text.size() && text.size() <= 4) {
+    for (std::size_t i = 0; i < text.size(); ++i) field[i] = text[i];
+  } else {
+    field.assign(text);
+  }
+}
+
+}  // namespace
+
 void Display::DispRunningMEM(std::string_view mem, std::string_view status) {
-  MemDisp.assign(mem);
-  DatDisp.assign(status);
+  AssignField(MemDisp, mem);
+  AssignField(DatDisp, status);
 }
 
 void Display::DisError(std::string_view Ecod) {
