@@ -59,25 +59,29 @@ async function refresh(cache, key) {
   }
 }
 
+// This worker's cache, or null once a newer worker has deleted it: a worker
+// that has been replaced must not bring its cache back by writing to it.
+async function ownCache() {
+  return (await caches.has(CACHE)) ? caches.open(CACHE) : null;
+}
+
 async function respond(event) {
   const request = event.request;
   const key = keyOf(request.url);
-  const cache = await caches.open(CACHE);
-  const cached = await cache.match(key);
+  const cache = await ownCache();
+  const cached = cache && (await cache.match(key));
   if (cached) {
     if (pageFiles.has(key)) event.waitUntil(refresh(cache, key));
     return cached;
   }
   try {
     const response = await fetch(request);
-    if (response.ok && pageFiles.has(key)) await cache.put(key, response.clone());
+    if (cache && response.ok && pageFiles.has(key)) await cache.put(key, response.clone());
     return response;
   } catch (error) {
     // Offline and not cached: a navigation still gets the kit itself.
-    if (request.mode === 'navigate') {
-      const index = await cache.match(indexUrl);
-      if (index) return index;
-    }
+    const index = cache && request.mode === 'navigate' && (await cache.match(indexUrl));
+    if (index) return index;
     throw error;
   }
 }
