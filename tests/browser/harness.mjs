@@ -104,8 +104,11 @@ export function useKit() {
     const requests = [];
     const problems = [];
     context.on('request', (r) => requests.push(r.url()));
+    const log = [];
     page.on('pageerror', (e) => problems.push(String(e)));
-    const session = { context, page, requests, problems, url: kit.server.url + path };
+    page.on('console', (m) => log.push(`${m.type()}: ${m.text()}`));
+    const session = { context, page, requests, problems, log, url: kit.server.url + path };
+    page.kit85Log = log;
     sessions.add(session);
     if (clock) await page.clock.install();
     if (goto) await page.goto(session.url);
@@ -136,7 +139,12 @@ export function assertSameOrigin(session, origin) {
 
 // Waits until the simulator takes input (window.kit85 is there).
 export async function waitForKit(page, timeout = 15000) {
-  await page.waitForFunction(() => !!window.kit85, null, { timeout });
+  try {
+    await page.waitForFunction(() => !!window.kit85, null, { timeout });
+  } catch (e) {
+    e.message += `\npage console:\n${(page.kit85Log || []).join('\n')}`;
+    throw e;
+  }
 }
 
 // Accepts the terms if shown and waits for the simulator.
@@ -180,4 +188,45 @@ export async function digits(page) {
       return { char: el.dataset.char, font: el.dataset.font };
     }),
   );
+}
+
+// Types bytes into memory from `address` with the keypad: RESET, the four
+// address digits, NEXT, then two digits and NEXT per byte.
+export async function enterProgram(page, address, bytes) {
+  await press(page, 'Reset', ...address.split(''), 'next');
+  for (const b of bytes) await press(page, b[0], b[1], 'next');
+}
+
+// Runs from `address` with GO, the address and the run key.
+export async function runFrom(page, address) {
+  await press(page, 'GO', ...address.split(''), 'Fill');
+}
+
+// Waits until the run in progress (if any) has ended.
+export async function waitForRunEnd(page, timeout = 10000) {
+  await page.waitForFunction(() => !window.kit85.state().RunExecute, null, { timeout });
+}
+
+// Local-storage entries of the kit (key without the "kit85:" prefix),
+// written before the page's own scripts on every load of the context.
+export async function seedStore(context, entries) {
+  await context.addInitScript((e) => {
+    for (const [k, v] of Object.entries(e)) localStorage.setItem('kit85:' + k, v);
+  }, entries);
+}
+
+// The kit's local-storage entries, prefix removed.
+export function storedEntries(page) {
+  return page.evaluate(() => {
+    const out = {};
+    for (let i = 0; i < localStorage.length; i++) {
+      const k = localStorage.key(i);
+      if (k.startsWith('kit85:')) out[k.slice(6)] = localStorage.getItem(k);
+    }
+    return out;
+  });
+}
+
+export function isVisible(page, selector) {
+  return page.locator(selector).isVisible();
 }
