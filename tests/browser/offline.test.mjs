@@ -45,13 +45,20 @@ async function cachedFiles(page) {
   });
 }
 
-async function waitForWorker(page) {
-  await page.evaluate(async () => {
-    await navigator.serviceWorker.ready;
-    if (!navigator.serviceWorker.controller) {
-      await new Promise((done) => navigator.serviceWorker.addEventListener('controllerchange', done, { once: true }));
-    }
-  });
+// Resolves once the service worker is installed (its cache complete) and in
+// control of the page; an install that fails shows as a timeout here.
+async function waitForWorker(page, timeout = 15000) {
+  const controlled = await page.evaluate(async (ms) => {
+    const control = (async () => {
+      await navigator.serviceWorker.ready;
+      if (!navigator.serviceWorker.controller) {
+        await new Promise((done) => navigator.serviceWorker.addEventListener('controllerchange', done, { once: true }));
+      }
+      return true;
+    })();
+    return Promise.race([control, new Promise((done) => setTimeout(() => done(false), ms))]);
+  }, timeout);
+  assert.ok(controlled, 'the service worker installs and takes control of the page');
 }
 
 let browser;
@@ -72,7 +79,7 @@ async function openSession(server) {
   return session;
 }
 
-test('first visit caches every file; offline, with the server gone, the kit runs a program', async () => {
+test('first visit caches every file; offline, with the server gone, the kit runs a program', { timeout: 90000 }, async () => {
   const server = await startServer();
   let session;
   try {
@@ -109,7 +116,7 @@ test('first visit caches every file; offline, with the server gone, the kit runs
   }
 });
 
-test('a new build of the page replaces the old cache', async () => {
+test('a new build of the page replaces the old cache', { timeout: 90000 }, async () => {
   const root = mkdtempSync(join(tmpdir(), 'kit85-web-'));
   let server;
   let session;
@@ -157,7 +164,7 @@ function pngSize(buffer) {
   return `${buffer.readUInt32BE(16)}x${buffer.readUInt32BE(20)}`;
 }
 
-test('the manifest parses, names icons that exist at their sizes, and the page is installable', async () => {
+test('the manifest parses, names icons that exist at their sizes, and the page is installable', { timeout: 90000 }, async () => {
   const server = await startServer();
   let session;
   try {
