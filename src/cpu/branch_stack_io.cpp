@@ -16,7 +16,7 @@ void Exicuter::op_jump(bool taken) {
     pointer += 3;
     return;
   }
-  pointer = ValueOf(Target());
+  pointer = TargetValue();
 }
 
 void Exicuter::op_call(bool taken) {
@@ -24,7 +24,7 @@ void Exicuter::op_call(bool taken) {
     pointer += 3;
     return;
   }
-  const int32_t target = ValueOf(Target());
+  const int32_t target = TargetValue();
   tem_pnt.push_back(pointer + 3);
   pointer = target;
 }

@@ -278,7 +278,11 @@ void Exicuter::exe(std::string_view opcd) {
 
 // The store widens the address as Tohexadecimal4D does: past FFFFh the
 // operand comes from cell 0000.
-std::string Exicuter::Operand(int k) { return dat_.Load(AddressText(pointer + k)); }
+std::string Exicuter::Operand(int k) {
+  const int32_t address = pointer + k;
+  if (address >= 0 && address <= 0xFFFF) return dat_.LoadCell(static_cast<uint16_t>(address));
+  return dat_.Load(AddressText(address));
+}
 
 std::string Exicuter::Target() {
   std::string low = Operand(1);
@@ -287,8 +291,31 @@ std::string Exicuter::Target() {
   return target;
 }
 
+int32_t Exicuter::TargetValue() {
+  const std::string low = Operand(1);
+  const std::string high = Operand(2);
+  return Hexconverter::equiNum(high[0]) << 12 | Hexconverter::equiNum(high[1]) << 8 |
+         Hexconverter::equiNum(low[0]) << 4 | Hexconverter::equiNum(low[1]);
+}
+
 std::string Exicuter::PairText(std::string_view hi, std::string_view lo) {
-  std::string pair = Hexconverter::hexformatter2d(hi);
-  pair += Hexconverter::hexformatter2d(lo);
-  return pair;
+  char pair[4];
+  PairChars(hi, lo, pair);
+  return std::string(pair, 4);
+}
+
+void Exicuter::PairChars(std::string_view hi, std::string_view lo, char out[4]) {
+  // hexformatter2d of each: one character gets a leading "0", two stay,
+  // any other length is "00". Put together as one word.
+  const auto widen = [](std::string_view t, uint32_t& word, int shift) {
+    const char c0 = t.size() == 2 ? t[0] : '0';
+    const char c1 = t.size() == 2 ? t[1] : t.size() == 1 ? t[0] : '0';
+    word |= (static_cast<uint32_t>(static_cast<unsigned char>(c0)) |
+             static_cast<uint32_t>(static_cast<unsigned char>(c1)) << 8)
+            << shift;
+  };
+  uint32_t word = 0;
+  widen(hi, word, 0);
+  widen(lo, word, 16);
+  std::memcpy(out, &word, 4);
 }

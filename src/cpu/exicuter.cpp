@@ -6,6 +6,7 @@
 #include "shell/int_ads.h"
 
 void Exicuter::Create() {
+  ForgetPanel();
   tem_pnt.clear();
   MPstack.clear();
   compileSucess = false;
@@ -29,16 +30,27 @@ void Exicuter::Update() {
   pa = Par;
   ca = Car;
   if (!RunExecute) return;
-  // Between two steps of one frame nothing else runs: a step that ended
-  // with the register panel refreshed leaves it right for the next one.
-  bool panelFresh = false;
-  for (int i = 0; i < 10; ++i) panelFresh = Step(panelFresh);
+  // Nothing reads the register panel between the steps of a frame, and
+  // nothing changes the registers after a step's last refresh: one refresh
+  // after the frame's steps leaves the panel as a refresh in every step
+  // would.
+  bool refresh = false;
+  for (int i = 0; i < 10; ++i) Step(&refresh);
+  if (refresh) Setval();
 }
 
-void Exicuter::updateExecute() { Step(false); }
+void Exicuter::updateExecute() { Step(nullptr); }
 
-bool Exicuter::Step(bool panelFresh) {
-  if (!RunExecute) return false;
+void Exicuter::RefreshPanel(bool* deferred) {
+  if (deferred != nullptr) {
+    *deferred = true;
+  } else {
+    Setval();
+  }
+}
+
+void Exicuter::Step(bool* deferredRefresh) {
+  if (!RunExecute) return;
   if (wat) {
     // The pause counts in 32-bit floats, as the kit's clock does.
     const float now = static_cast<float>(engine_.time());
@@ -50,36 +62,36 @@ bool Exicuter::Step(bool panelFresh) {
       wat = false;
       intdelay = 0;
     }
-    return false;
+    return;
   }
-  if (!panelFresh) Setval();
+  RefreshPanel(deferredRefresh);
   if (errorend) {
     errorend = false;
     StopExecution();
-    return false;
+    return;
   }
   if (compileSucess) {
     display_->DatDisp = "  ";
     display_->MemDisp = "E   ";
     StopExecution();
-    return false;
+    return;
   }
   if (pointer >= 0x10000) {
     display_->DisError("00");
     AppendConsole("\n Error: Trying to access unavailable memory: " + Hexconverter::Tohexadecimal4D(pointer));
     StopExecution();
-    return false;
+    return;
   }
   const std::string address = AddressText(pointer);
-  const std::string opcode = dat_.Load(address);
+  const std::string opcode =
+      pointer >= 0 ? dat_.LoadCell(static_cast<uint16_t>(pointer)) : dat_.Load(address);
   exe(opcode);
-  Setval();
+  RefreshPanel(deferredRefresh);
   if (executionCount < kTraceLimit) {
     ++executionCount;
     AppendTraceLine(address, opcode);
   }
   if (!errorend) display_->DispRunningMEM(address, opcode);
-  return true;
 }
 
 void Exicuter::AppendTraceLine(std::string_view address, std::string_view opcode) {
@@ -118,18 +130,32 @@ void Exicuter::AppendConsole(std::string_view line) {
 
 namespace {
 
-// Setval runs twice a step and mostly finds the labels as they are: compare
-// the one or two characters of a register text in place.
-inline void SetRegisterLabel(engine::Label* label, const std::string& text) {
-  const std::string& shown = label->text();
+// A register text of up to two characters packed into a word with its
+// length; longer texts do not pack.
+constexpr uint32_t kUnpacked = 0xFFFFFFFF;
+inline uint32_t Packed(const std::string& text) {
   const std::size_t n = text.size();
-  if (shown.size() == n) {
-    if (n == 2 && shown[0] == text[0] && shown[1] == text[1]) return;
-    if (n == 1 && shown[0] == text[0]) return;
-    if (n == 0) return;
-  }
-  label->SetText(text);
+  if (n == 0) return 0;
+  if (n > 2) return kUnpacked;
+  // For one character, text[1] is the terminating null.
+  return static_cast<uint32_t>(n) | static_cast<uint32_t>(static_cast<unsigned char>(text[0])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 16;
 }
+
+}  // namespace
+
+// Setval runs after every step and mostly finds the labels as they are. Only
+// Setval writes the register labels, so it remembers what it gave each one
+// and compares the register with that.
+inline void Exicuter::ShowRegister(int i, engine::Label* label, const std::string& text) {
+  const uint32_t packed = Packed(text);
+  if (packed != kUnpacked && shownRegs_[i] == packed && shownLabel_[i] == label) return;
+  label->SetText(text);
+  shownRegs_[i] = packed;
+  shownLabel_[i] = label;
+}
+
+namespace {
 
 // The flag label for each combination of the five flags (0 or 1 each),
 // S first: ": S\n: Z\n: AC\n: P\n: CY".
@@ -153,13 +179,13 @@ constexpr FlagTexts kFlagTexts;
 }  // namespace
 
 void Exicuter::Setval() {
-  SetRegisterLabel(Ae, A);
-  SetRegisterLabel(Be, B);
-  SetRegisterLabel(Ce, C);
-  SetRegisterLabel(De, D);
-  SetRegisterLabel(Ee, E);
-  SetRegisterLabel(He, H);
-  SetRegisterLabel(Le, L);
+  ShowRegister(0, Ae, A);
+  ShowRegister(1, Be, B);
+  ShowRegister(2, Ce, C);
+  ShowRegister(3, De, D);
+  ShowRegister(4, Ee, E);
+  ShowRegister(5, He, H);
+  ShowRegister(6, Le, L);
   const int32_t flags[] = {Sign, Zero, AxCy, Par, Car};
   unsigned index = 0;
   for (int32_t f : flags) {
@@ -172,14 +198,15 @@ void Exicuter::Setval() {
         slow += ": " + std::to_string(flags[j]);
       }
       Flge->SetText(slow);
+      shownFlagLabel_ = nullptr;
       return;
     }
     index = index * 2 + static_cast<unsigned>(f);
   }
-  const char* text = kFlagTexts.text[index];
-  const std::string& shown = Flge->text();
-  if (shown.size() == kFlagTextSize && std::memcmp(shown.data(), text, kFlagTextSize) == 0) return;
-  Flge->SetText(std::string_view(text, kFlagTextSize));
+  if (shownFlagLabel_ == Flge && shownFlags_ == index) return;
+  Flge->SetText(std::string_view(kFlagTexts.text[index], kFlagTextSize));
+  shownFlagLabel_ = Flge;
+  shownFlags_ = index;
 }
 
 void Exicuter::GO() {
@@ -219,11 +246,15 @@ void Exicuter::StopExecution() {
 }
 
 std::string Exicuter::getMdat() {
-  return dat_.Load(Hexconverter::hexformatter2d(H) + Hexconverter::hexformatter2d(L));
+  char address[4];
+  PairChars(H, L, address);
+  return dat_.Load(std::string_view(address, 4));
 }
 
 void Exicuter::SetMdat(std::string_view dat) {
-  dat_.save(Hexconverter::hexformatter2d(H) + Hexconverter::hexformatter2d(L), dat);
+  char address[4];
+  PairChars(H, L, address);
+  dat_.save(std::string_view(address, 4), dat);
 }
 
 void Exicuter::Undefined() {

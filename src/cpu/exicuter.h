@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -125,10 +126,10 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   Dat& memory() { return dat_; }
 
  private:
-  // One step of the run loop; panelFresh tells that the register panel
-  // already shows the registers. True when the step ends with the panel
-  // refreshed.
-  bool Step(bool panelFresh);
+  // One step of the run loop. With deferredRefresh, the register panel is
+  // not refreshed but *deferredRefresh set where the step would refresh it.
+  void Step(bool* deferredRefresh);
+  void RefreshPanel(bool* deferred);
   void AppendTraceLine(std::string_view address, std::string_view opcode);
   void Undefined();
   // Error 06: a return or DAD SP found its stack empty. Nothing else changes.
@@ -148,16 +149,24 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   // addresses of every fetch.
   static std::string AddressText(int32_t v) {
     if (v < 0 || v > 0xFFFF) return Hexconverter::Tohexadecimal4D(v);
-    const char text[4] = {Hexconverter::equichar(v >> 12), Hexconverter::equichar(v >> 8),
-                          Hexconverter::equichar(v >> 4), Hexconverter::equichar(v)};
+    // Put together as one word: the string copies it as one.
+    const uint32_t word = static_cast<uint32_t>(Hexconverter::equichar(v >> 12)) |
+                          static_cast<uint32_t>(Hexconverter::equichar(v >> 8)) << 8 |
+                          static_cast<uint32_t>(Hexconverter::equichar(v >> 4)) << 16 |
+                          static_cast<uint32_t>(Hexconverter::equichar(v)) << 24;
+    char text[4];
+    std::memcpy(text, &word, 4);
     return std::string(text, 4);
   }
   // Operand byte k (1 or 2) of the instruction at pointer: two characters.
   std::string Operand(int k);
   // The 16-bit operand as text: operand byte 2, then operand byte 1.
   std::string Target();
+  // The value of the 16-bit operand (Operand always gives two characters).
+  int32_t TargetValue();
   // Two register texts, each widened to two characters, as one pair text.
   static std::string PairText(std::string_view hi, std::string_view lo);
+  static void PairChars(std::string_view hi, std::string_view lo, char out[4]);
 
   // The instructions. Each one does all of its work, the program counter
   // included; one helper serves every register (ares style).
@@ -218,6 +227,17 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   void op_sim();
   void op_pause();
   void op_mark();
+
+  // What Setval last gave each register label, packed (see exicuter.cpp).
+  void ShowRegister(int i, engine::Label* label, const std::string& text);
+  void ForgetPanel() {
+    for (auto*& l : shownLabel_) l = nullptr;
+    shownFlagLabel_ = nullptr;
+  }
+  engine::Label* shownLabel_[7] = {};
+  uint32_t shownRegs_[7] = {};
+  engine::Label* shownFlagLabel_ = nullptr;
+  unsigned shownFlags_ = 0;
 
   engine::Engine& engine_;
   Dat& dat_;

@@ -14,6 +14,13 @@ int32_t PrefStore::GetInt(std::string_view key, int32_t fallback) const {
   return e->intValue;
 }
 
+const PrefEntry* PrefStore::FindCell(uint16_t cell) const {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const char key[8] = {kDigits[cell >> 12], kDigits[(cell >> 8) & 15], kDigits[(cell >> 4) & 15], kDigits[cell & 15],
+                       '.', 'd', 'a', 't'};
+  return Find(std::string_view(key, 8));
+}
+
 int MemoryPrefStore::CellIndex(std::string_view key) {
   if (key.size() != 8 || key.substr(4) != ".dat") return -1;
   int v = 0;

@@ -28,6 +28,9 @@ class PrefStore {
   // The entry under key, or nullptr. The pointer stays valid until the next
   // write or delete of the store.
   virtual const PrefEntry* Find(std::string_view key) const = 0;
+  // The entry of memory cell `cell`, the key "HHHH.dat" with its four
+  // uppercase hex digits: the same as Find of that key.
+  virtual const PrefEntry* FindCell(uint16_t cell) const;
   virtual void SetString(std::string_view key, std::string_view value) = 0;
   virtual void SetInt(std::string_view key, int32_t value) = 0;
   virtual void DeleteAll() = 0;
@@ -48,6 +51,7 @@ class PrefStore {
 class MemoryPrefStore : public PrefStore {
  public:
   const PrefEntry* Find(std::string_view key) const override;
+  const PrefEntry* FindCell(uint16_t cell) const override { return cells_ ? cells_[cell] : nullptr; }
   void SetString(std::string_view key, std::string_view value) override;
   void SetInt(std::string_view key, int32_t value) override;
   void DeleteAll() override;

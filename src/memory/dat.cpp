@@ -1,6 +1,20 @@
 #include "memory/dat.h"
 
+#include <bit>
+#include <cstring>
+
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "the keys are built a word at a time");
+
+// Characters are put into the small buffers below a word at a time, never
+// one by one: a word read straight after single-byte writes stalls the
+// processor, and these buffers are read as words at once.
+inline uint32_t Word(char a, char b, char c, char d) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(a)) | static_cast<uint32_t>(static_cast<unsigned char>(b)) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(c)) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(d)) << 24;
+}
 
 // The key of an address text, built in place: hexformatter4d's widening
 // (one to three characters get leading zeros, other lengths name 0000)
@@ -9,16 +23,11 @@ struct CellKey {
   char text[8];
   explicit CellKey(std::string_view Memid) {
     const std::size_t n = Memid.size();
-    if (n == 0 || n > 4) {
-      for (int i = 0; i < 4; ++i) text[i] = '0';
-    } else {
-      for (std::size_t i = 0; i < 4 - n; ++i) text[i] = '0';
-      for (std::size_t i = 0; i < n; ++i) text[4 - n + i] = Memid[i];
-    }
-    text[4] = '.';
-    text[5] = 'd';
-    text[6] = 'a';
-    text[7] = 't';
+    char c[4] = {'0', '0', '0', '0'};
+    if (n >= 1 && n <= 4)
+      for (std::size_t i = 0; i < n; ++i) c[4 - n + i] = Memid[i];
+    const uint32_t words[2] = {Word(c[0], c[1], c[2], c[3]), Word('.', 'd', 'a', 't')};
+    std::memcpy(text, words, 8);
   }
   std::string_view view() const { return std::string_view(text, 8); }
 };
@@ -32,12 +41,25 @@ void Dat::save(std::string_view Memid, std::string_view value) {
     if (errors_) errors_->DisError("04");
     return;
   }
-  const char widened[2] = {value.size() == 2 ? value[0] : '0',
-                           value.size() == 2 ? value[1] : value.size() == 1 ? value[0] : '0'};
+  const uint16_t pair = static_cast<uint16_t>(Word(value.size() == 2 ? value[0] : '0',
+                                                   value.size() == 2 ? value[1] : value.size() == 1 ? value[0] : '0', 0, 0));
+  char widened[2];
+  std::memcpy(widened, &pair, 2);
   store_.SetString(CellKey(Memid).view(), std::string_view(widened, 2));
 }
 
 std::string Dat::Load(std::string_view Memid) {
+  // Four uppercase hex digits name a regular cell: the store finds it by
+  // its number.
+  if (Memid.size() == 4 && Hexconverter::IsHexDigit(Memid[0]) && Hexconverter::IsHexDigit(Memid[1]) &&
+      Hexconverter::IsHexDigit(Memid[2]) && Hexconverter::IsHexDigit(Memid[3])) {
+    return LoadCell(static_cast<uint16_t>(Hexconverter::equiNum(Memid[0]) << 12 | Hexconverter::equiNum(Memid[1]) << 8 |
+                                          Hexconverter::equiNum(Memid[2]) << 4 | Hexconverter::equiNum(Memid[3])));
+  }
+  return LoadKey(Memid);
+}
+
+std::string Dat::LoadKey(std::string_view Memid) {
   const CellKey cell(Memid);
   const std::string_view key = cell.view();
   if (const engine::PrefEntry* e = store_.Find(key)) {
@@ -47,6 +69,16 @@ std::string Dat::Load(std::string_view Memid) {
   }
   store_.SetString(key, "00");
   return "00";
+}
+
+std::string Dat::LoadCell(uint16_t cell) {
+  const engine::PrefEntry* e = store_.FindCell(cell);
+  if (e != nullptr && !e->isInt && e->text.size() == 2) return e->text;
+  const uint32_t word = Word(Hexconverter::equichar(cell >> 12), Hexconverter::equichar(cell >> 8),
+                             Hexconverter::equichar(cell >> 4), Hexconverter::equichar(cell));
+  char address[4];
+  std::memcpy(address, &word, 4);
+  return LoadKey(std::string_view(address, 4));
 }
 
 void Dat::allocatemem(std::string_view startadrs, int32_t size) {

@@ -30,6 +30,8 @@ class Dat {
   void save(std::string_view Memid, std::string_view value);
   // The two-character text of the cell; creates a missing entry as "00".
   std::string Load(std::string_view Memid);
+  // Load of the four-digit address text of `cell`.
+  std::string LoadCell(uint16_t cell);
   // Fills size + 1 cells from startadrs on with "FF" (nothing for a
   // negative size). Addresses past FFFFh land on cell 0000.
   void allocatemem(std::string_view startadrs, int32_t size);
@@ -41,6 +43,8 @@ class Dat {
   static std::string KeyOf(std::string_view Memid);
 
  private:
+  // Load through the text key.
+  std::string LoadKey(std::string_view Memid);
   void allocatesinglemem(std::string_view memadress, std::string_view Datq) { save(memadress, Datq); }
 
   engine::PrefStore& store_;

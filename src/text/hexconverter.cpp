@@ -1,8 +1,12 @@
 #include "text/hexconverter.h"
 
+#include <bit>
+#include <cstring>
 #include <limits>
 
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "two digits are written as one word");
 
 constexpr uint64_t kSaturated = std::numeric_limits<int32_t>::max();
 
@@ -23,6 +27,15 @@ std::string MagnitudeHex(uint64_t v) {
 }  // namespace
 
 std::string Hexconverter::Tohexadecimal(int32_t integ) {
+  // Bytes are by far the most frequent: one or two digits.
+  if (integ >= 0 && integ < 16) return std::string(1, equichar(integ));
+  if (integ >= 16 && integ < 256) {
+    const uint16_t pair = static_cast<uint16_t>(static_cast<unsigned char>(equichar(integ >> 4)) |
+                                                static_cast<unsigned char>(equichar(integ)) << 8);
+    char text[2];
+    std::memcpy(text, &pair, 2);
+    return std::string(text, 2);
+  }
   if (integ >= 0) return MagnitudeHex(static_cast<uint64_t>(integ));
   return "-" + MagnitudeHex(static_cast<uint64_t>(-static_cast<int64_t>(integ)));
 }
