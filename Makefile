@@ -22,8 +22,17 @@ asan: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIT85_SANITIZE=ON -DKIT85_TESTS=ON -DKIT85_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-run: native
-	./$(BUILD)/kit85 script
+# The page: the kit built with Emscripten beside the files of web/.
+web: setup
+	emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT85_TESTS=OFF -DKIT85_BENCH=OFF
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the page on this machine only; Ctrl-C stops.
+run: native web
+	@echo ""
+	@echo "Kit85: open http://127.0.0.1:8085/ in a browser (Ctrl-C stops)"
+	@echo ""
+	./$(BUILD)/kit85 serve --root $(WEB_BUILD)/web
 
 script: native
 	./$(BUILD)/kit85 script
@@ -34,11 +43,16 @@ test-native: native
 test-asan: asan
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-test: test-native test-asan
+# The browser tests drive Debian's Chromium against `kit85 serve`.
+test-browser: native web
+	cd tests/browser && npm test
 
-bench: native
+test: test-native test-asan test-browser
+
+bench: native web
 	./$(BUILD)/bench/store_bench
 	./$(BUILD)/bench/cpu_bench
+	node bench/web_frame.mjs
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

@@ -84,8 +84,13 @@
       dp.setAttribute('class', 'dp');
       g.appendChild(dp);
       svg.appendChild(g);
+      // The face is a plain block of fixed size, so that a digit's change
+      // costs no layout of the page around it.
+      const face = document.createElement('span');
+      face.className = 'digit-face';
+      face.appendChild(svg);
       el.textContent = '';
-      el.appendChild(svg);
+      el.appendChild(face);
       this.char = el.dataset.char || ' ';
       this.font = el.dataset.font || 'digit';
       this.draw();
@@ -149,23 +154,31 @@
   // The flag label's text (": s\n: z\n: ac\n: p\n: cy") drawn as five LEDs;
   // the element's text stays exactly the label's.
   function renderFlags(el, text) {
-    el.textContent = '';
     const lines = text.split('\n');
+    let spans = el.flagSpans;
+    if (!spans || spans.length !== lines.length) {
+      el.textContent = '';
+      spans = el.flagSpans = lines.map((_, i) => {
+        if (i > 0) el.appendChild(document.createTextNode('\n'));
+        const span = document.createElement('span');
+        span.className = 'flag';
+        span.dataset.name = FLAG_NAMES[i] || '';
+        const led = document.createElement('i');
+        led.className = 'flag-led';
+        led.setAttribute('aria-hidden', 'true');
+        const t = document.createElement('span');
+        t.className = 'flag-text';
+        span.appendChild(led);
+        span.appendChild(t);
+        el.appendChild(span);
+        return span;
+      });
+    }
     lines.forEach((line, i) => {
-      if (i > 0) el.appendChild(document.createTextNode('\n'));
-      const span = document.createElement('span');
-      span.className = 'flag';
-      span.dataset.name = FLAG_NAMES[i] || '';
+      const span = spans[i];
+      if (span.lastChild.textContent === line) return;
+      span.lastChild.textContent = line;
       span.dataset.v = line.replace(/^:\s*/, '');
-      const led = document.createElement('i');
-      led.className = 'flag-led';
-      led.setAttribute('aria-hidden', 'true');
-      const t = document.createElement('span');
-      t.className = 'flag-text';
-      t.textContent = line;
-      span.appendChild(led);
-      span.appendChild(t);
-      el.appendChild(span);
     });
   }
 
@@ -195,14 +208,21 @@
       if (stick || c.text !== undefined) consoleToEnd = true;
       return;
     }
-    if (c.text !== undefined) {
-      if (el.textContent !== c.text) el.textContent = c.text;
-    } else {
-      const t = el.textContent.slice(c.erase || 0) + (c.append || '');
-      el.textContent = t;
-    }
+    const text = c.text !== undefined ? c.text : el.textContent.slice(c.erase || 0) + (c.append || '');
+    setText(el, text);
   }
   let consoleToEnd = false;
+
+  // Rewrites an element's one text node in place, which costs the layout
+  // less than replacing it.
+  function setText(el, text) {
+    const node = el.firstChild;
+    if (node && node.nodeType === Node.TEXT_NODE && !node.nextSibling) {
+      if (node.data !== text) node.data = text;
+    } else {
+      el.textContent = text;
+    }
+  }
 
   function applyInput(c, el) {
     inputText.set(c.id, c.text);
@@ -280,6 +300,24 @@
     lastT = t;
     kit.frame(t);
     apply();
+  }
+
+  // The cost of the kit's frames: runs n frames back to back, each a
+  // sixtieth of a second on from the last, as the animation frames would,
+  // and returns what each cost in milliseconds (the kit's frame, applying
+  // its changes to the page and the style and layout they cause).
+  function timeFrames(n) {
+    const times = new Float64Array(Math.max(0, n | 0));
+    const probe = $('#display');
+    for (let i = 0; i < times.length; i++) {
+      const start = performance.now();
+      lastT += 1 / 60;
+      kit.frame(lastT);
+      apply();
+      void probe.offsetWidth;
+      times[i] = performance.now() - start;
+    }
+    return Array.from(times);
   }
 
   // ------------------------------------------------------------ sound
@@ -652,6 +690,7 @@
       state: () => JSON.parse(kit.state()),
       console: () => kit.console(),
       scene: () => kit.scene(),
+      timeFrames,
     });
     running = true;
     requestAnimationFrame(frame);
