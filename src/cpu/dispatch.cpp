@@ -284,16 +284,27 @@ std::string Exicuter::Operand(int k) {
   return dat_.Load(AddressText(address));
 }
 
+std::string_view Exicuter::OperandChars(int k, char (&out)[2]) {
+  const int32_t address = pointer + k;
+  if (address >= 0 && address <= 0xFFFF) return dat_.LoadCell(static_cast<uint16_t>(address), out);
+  const std::string text = dat_.Load(AddressText(address));
+  out[0] = text[0];
+  out[1] = text[1];
+  return std::string_view(out, 2);
+}
+
 std::string Exicuter::Target() {
-  std::string low = Operand(1);
-  std::string target = Operand(2);
-  target += low;
-  return target;
+  char low[2], high[2];
+  OperandChars(1, low);
+  OperandChars(2, high);
+  const char target[4] = {high[0], high[1], low[0], low[1]};
+  return std::string(target, 4);
 }
 
 int32_t Exicuter::TargetValue() {
-  const std::string low = Operand(1);
-  const std::string high = Operand(2);
+  char low[2], high[2];
+  OperandChars(1, low);
+  OperandChars(2, high);
   return Hexconverter::equiNum(high[0]) << 12 | Hexconverter::equiNum(high[1]) << 8 |
          Hexconverter::equiNum(low[0]) << 4 | Hexconverter::equiNum(low[1]);
 }

@@ -82,9 +82,24 @@ void Exicuter::Step(bool* deferredRefresh) {
     StopExecution();
     return;
   }
-  const std::string address = AddressText(pointer);
-  const std::string opcode =
-      pointer >= 0 ? dat_.LoadCell(static_cast<uint16_t>(pointer)) : dat_.Load(address);
+  // The address text and the opcode text, kept on the stack: a negative
+  // counter (which no instruction sets) takes the store's text path.
+  char addressChars[4];
+  std::string addressText;
+  std::string_view address;
+  char opcodeChars[2];
+  std::string opcodeText;
+  std::string_view opcode;
+  if (pointer >= 0) {
+    AddressChars(pointer, addressChars);
+    address = std::string_view(addressChars, 4);
+    opcode = dat_.LoadCell(static_cast<uint16_t>(pointer), opcodeChars);
+  } else {
+    addressText = AddressText(pointer);
+    address = addressText;
+    opcodeText = dat_.Load(addressText);
+    opcode = opcodeText;
+  }
   exe(opcode);
   RefreshPanel(deferredRefresh);
   if (executionCount < kTraceLimit) {

@@ -149,17 +149,23 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   // addresses of every fetch.
   static std::string AddressText(int32_t v) {
     if (v < 0 || v > 0xFFFF) return Hexconverter::Tohexadecimal4D(v);
-    // Put together as one word: the string copies it as one.
+    char text[4];
+    AddressChars(v, text);
+    return std::string(text, 4);
+  }
+  // The four digits of an address from 0000h to FFFFh, put together as one
+  // word: whatever copies them reads them as one.
+  static void AddressChars(int32_t v, char out[4]) {
     const uint32_t word = static_cast<uint32_t>(Hexconverter::equichar(v >> 12)) |
                           static_cast<uint32_t>(Hexconverter::equichar(v >> 8)) << 8 |
                           static_cast<uint32_t>(Hexconverter::equichar(v >> 4)) << 16 |
                           static_cast<uint32_t>(Hexconverter::equichar(v)) << 24;
-    char text[4];
-    std::memcpy(text, &word, 4);
-    return std::string(text, 4);
+    std::memcpy(out, &word, 4);
   }
   // Operand byte k (1 or 2) of the instruction at pointer: two characters.
   std::string Operand(int k);
+  // The same two characters, in out.
+  std::string_view OperandChars(int k, char (&out)[2]);
   // The 16-bit operand as text: operand byte 2, then operand byte 1.
   std::string Target();
   // The value of the 16-bit operand (Operand always gives two characters).

@@ -81,6 +81,18 @@ std::string Dat::LoadCell(uint16_t cell) {
   return LoadKey(std::string_view(address, 4));
 }
 
+std::string_view Dat::LoadCell(uint16_t cell, char (&out)[2]) {
+  const engine::PrefEntry* e = store_.FindCell(cell);
+  if (e == nullptr || e->isInt || e->text.size() != 2) {
+    const std::string text = LoadCell(cell);
+    out[0] = text[0];
+    out[1] = text[1];
+  } else {
+    std::memcpy(out, e->text.data(), 2);
+  }
+  return std::string_view(out, 2);
+}
+
 void Dat::allocatemem(std::string_view startadrs, int32_t size) {
   if (size < 0) return;
   const int64_t start = Hexconverter::Tointeger(startadrs);

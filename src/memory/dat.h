@@ -32,6 +32,9 @@ class Dat {
   std::string Load(std::string_view Memid);
   // Load of the four-digit address text of `cell`.
   std::string LoadCell(uint16_t cell);
+  // The same text, in `out` (two characters) when the cell holds two
+  // characters, which is what every write of the kit leaves there.
+  std::string_view LoadCell(uint16_t cell, char (&out)[2]);
   // Fills size + 1 cells from startadrs on with "FF" (nothing for a
   // negative size). Addresses past FFFFh land on cell 0000.
   void allocatemem(std::string_view startadrs, int32_t size);

@@ -1,5 +1,7 @@
 #include "panel/display.h"
 
+#include <cstring>
+
 #include "text/bin_convert.h"
 
 namespace {
@@ -80,8 +82,10 @@ namespace {
 // A run writes the fields after every step, mostly with texts of the same
 // length as they hold: copy the characters in place.
 void AssignField(std::string& field, std::string_view text) {
-  if (field.size() == text.size() && text.size() <= 4) {
-    for (std::size_t i = 0; i < text.size(); ++i) field[i] = text[i];
+  if (field.size() == 4 && text.size() == 4) {
+    std::memcpy(field.data(), text.data(), 4);
+  } else if (field.size() == 2 && text.size() == 2) {
+    std::memcpy(field.data(), text.data(), 2);
   } else {
     field.assign(text);
   }
