@@ -384,7 +384,11 @@
     if (scene !== 'darkmode' || ev.ctrlKey || ev.metaKey || ev.altKey) return;
     const target = ev.target;
     if (target.closest && target.closest('input, textarea, select, dialog, [contenteditable]')) return;
-    if (!$('#settings').hidden || !$('#interstitial').hidden) return;
+    if (!$('#interstitial').hidden) return;
+    if (!$('#settings').hidden) {
+      if (ev.key === 'Escape') press('closesettings');
+      return;
+    }
     if ((ev.key === 'Enter' || ev.key === ' ') && target.closest && target.closest('button, a, [role="tab"]')) return;
     let id = null;
     if (/^[0-9a-fA-F]$/.test(ev.key)) id = 'key' + ev.key.toUpperCase();
