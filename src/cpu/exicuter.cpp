@@ -110,8 +110,9 @@ void Exicuter::Step(bool* deferredRefresh) {
 }
 
 void Exicuter::AppendTraceLine(std::string_view address, std::string_view opcode) {
-  std::string line;
-  line.reserve(128);
+  // One buffer for every trace line: it keeps its capacity.
+  std::string& line = traceLine_;
+  line.clear();
   line += '\n';
   line += std::to_string(executionCount);
   line += " | Executed: ";

@@ -249,4 +249,5 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   Dat& dat_;
   Display* display_ = nullptr;
   std::deque<std::size_t> consoleLineLengths_;
+  std::string traceLine_;
 };
