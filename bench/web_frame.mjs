@@ -10,7 +10,7 @@ const frames = Number(process.argv[2]) || 5000;
 
 // A loop that touches registers, memory, the panel and the console:
 // 2000: INR A; INX H; MOV M,A; JMP 2000.
-const program = ['3C', '23', '77', 'C3', '00', '20'];
+const program = (process.env.PROGRAM || '3C 23 77 C3 00 20').split(' ');
 
 const server = await startServer();
 const browser = await launchBrowser();
