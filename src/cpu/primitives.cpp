@@ -29,6 +29,18 @@ std::string Widen4(std::string t) {
   return t;
 }
 
+// Hex text of a byte value, 0 to 255: the short form ("5", "3E") and the
+// two-character form ("05").
+std::string ShortByte(int32_t v) {
+  if (v < 16) return std::string(1, Hexconverter::equichar(v));
+  const char text[2] = {Hexconverter::equichar(v >> 4), Hexconverter::equichar(v)};
+  return std::string(text, 2);
+}
+std::string TwoDigits(int32_t v) {
+  const char text[2] = {Hexconverter::equichar(v >> 4), Hexconverter::equichar(v)};
+  return std::string(text, 2);
+}
+
 }  // namespace
 
 std::string Exicuter::Add(int32_t op1, int32_t op2, int32_t icar) {
@@ -40,8 +52,11 @@ std::string Exicuter::Add(int32_t op1, int32_t op2, int32_t icar) {
   Zero = sum == 0 ? 1 : 0;
   AxCy = LowDigit(op1) + LowDigit(op2) + icar >= 16 ? 1 : 0;
   Par = BinConvert::findparity(sum);
+  // With a carry, the second and third characters of the three-digit sum:
+  // the low byte.
+  if (sum >= 0 && sum < 256) return ShortByte(sum);
+  if (sum >= 256 && sum < 0x1000) return TwoDigits(sum & 0xFF);
   std::string t = Hexconverter::Tohexadecimal(sum);
-  // With a carry, the second and third characters: the low byte.
   if (Car == 1) return t.substr(1, 2);
   return t;
 }
@@ -65,9 +80,11 @@ std::string Exicuter::Sub(int32_t op1, int32_t op2, int32_t icar) {
   if (Car == 1) {
     // The two's complement of the magnitude in eight bits; a magnitude of
     // 256 gives "100", which widens to "00".
+    if (m <= 256) return TwoDigits((256 - (m & 0xFF)) & 0xFF);
     const int32_t low = BinConvert::Tointeger(BinConvert::complement(BinConvert::ToBin(m, true, false)));
     return Hexconverter::hexformatter2d(Hexconverter::Tohexadecimal(low + 1));
   }
+  if (m < 256) return ShortByte(m);
   return Hexconverter::Tohexadecimal(m);
 }
 

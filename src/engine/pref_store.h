@@ -50,8 +50,12 @@ class PrefStore {
 // A store that lives in memory only. The platforms' stores build on it.
 class MemoryPrefStore : public PrefStore {
  public:
-  const PrefEntry* Find(std::string_view key) const override;
-  const PrefEntry* FindCell(uint16_t cell) const override { return cells_ ? cells_[cell] : nullptr; }
+  // Lookups are the cache's alone: platforms change how entries are
+  // written, never how they are found.
+  const PrefEntry* Find(std::string_view key) const final;
+  const PrefEntry* FindCell(uint16_t cell) const final { return CellEntry(cell); }
+  // FindCell without the virtual call, for a caller that holds this class.
+  const PrefEntry* CellEntry(uint16_t cell) const { return cells_ ? cells_[cell] : nullptr; }
   void SetString(std::string_view key, std::string_view value) override;
   void SetInt(std::string_view key, int32_t value) override;
   void DeleteAll() override;

@@ -72,7 +72,7 @@ std::string Dat::LoadKey(std::string_view Memid) {
 }
 
 std::string Dat::LoadCell(uint16_t cell) {
-  const engine::PrefEntry* e = store_.FindCell(cell);
+  const engine::PrefEntry* e = FindCell(cell);
   if (e != nullptr && !e->isInt && e->text.size() == 2) return e->text;
   const uint32_t word = Word(Hexconverter::equichar(cell >> 12), Hexconverter::equichar(cell >> 8),
                              Hexconverter::equichar(cell >> 4), Hexconverter::equichar(cell));
@@ -82,7 +82,7 @@ std::string Dat::LoadCell(uint16_t cell) {
 }
 
 std::string_view Dat::LoadCell(uint16_t cell, char (&out)[2]) {
-  const engine::PrefEntry* e = store_.FindCell(cell);
+  const engine::PrefEntry* e = FindCell(cell);
   if (e == nullptr || e->isInt || e->text.size() != 2) {
     const std::string text = LoadCell(cell);
     out[0] = text[0];

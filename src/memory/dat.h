@@ -19,7 +19,7 @@
 
 class Dat {
  public:
-  explicit Dat(engine::PrefStore& store) : store_(store) {}
+  explicit Dat(engine::PrefStore& store) : store_(store), cache_(dynamic_cast<engine::MemoryPrefStore*>(&store)) {}
   // The panel that shows error 04; until it is set, no error is shown.
   void SetErrorDisplay(ErrorDisplay* errors) { errors_ = errors; }
   engine::PrefStore& store() { return store_; }
@@ -50,6 +50,12 @@ class Dat {
   std::string LoadKey(std::string_view Memid);
   void allocatesinglemem(std::string_view memadress, std::string_view Datq) { save(memadress, Datq); }
 
+  // The cell entry of the store, straight from its cache when it has one.
+  const engine::PrefEntry* FindCell(uint16_t cell) const {
+    return cache_ != nullptr ? cache_->CellEntry(cell) : store_.FindCell(cell);
+  }
+
   engine::PrefStore& store_;
+  const engine::MemoryPrefStore* cache_;
   ErrorDisplay* errors_ = nullptr;
 };

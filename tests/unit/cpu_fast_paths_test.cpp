@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "cpu/exicuter.h"
 #include "engine/pref_store.h"
+#include "kit_fixture.h"
 #include "memory/dat.h"
 #include "text/hexconverter.h"
 
@@ -71,6 +73,27 @@ TEST(CpuFastPaths, HexTextOfEveryValueAroundTheByteRange) {
       std::snprintf(want, sizeof want, "%X", static_cast<unsigned>(v));
     }
     ASSERT_EQ(Hexconverter::Tohexadecimal(v), want) << v;
+  }
+}
+
+// Every byte sum and difference against the general conversions: the hex
+// text of the sum (its low byte after a carry), the two's complement of
+// the magnitude of a negative difference widened to two characters.
+TEST(CpuFastPaths, ByteResultsOfAddAndSubAreTheGeneralConversions) {
+  Kit kit;
+  Exicuter& cpu = kit.cpu();
+  for (int32_t a = 0; a < 256; ++a) {
+    for (int32_t b = 0; b < 256; ++b) {
+      for (int32_t c = 0; c < 2; ++c) {
+        const int32_t sum = a + b + c;
+        const std::string t = Hexconverter::Tohexadecimal(sum);
+        ASSERT_EQ(cpu.Add(a, b, c), sum >= 256 ? t.substr(1, 2) : t) << a << "+" << b << "+" << c;
+        const int32_t d = a - b - c;
+        const std::string want = d >= 0 ? Hexconverter::Tohexadecimal(d)
+                                        : Hexconverter::hexformatter2d(Hexconverter::Tohexadecimal(256 - ((-d) & 0xFF)));
+        ASSERT_EQ(cpu.Sub(a, b, c), want) << a << "-" << b << "-" << c;
+      }
+    }
   }
 }
 
