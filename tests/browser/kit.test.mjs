@@ -92,6 +92,25 @@ test('a counting loop that writes to port 18h: segment font while running, the o
   await kit.close(s);
 });
 
+test('the console on the page follows the kit as it drops its oldest lines', async () => {
+  // 2000: OUT 18h; JMP 2000, a console line every other step.
+  const s = await kit.open({ viewport: { width: 1366, height: 800 }, goto: false });
+  await seedStore(s.context, { agree01: 'i1', '2000.dat': 'sD3', '2001.dat': 's18', '2002.dat': 'sC3', '2003.dat': 's00', '2004.dat': 's20' });
+  await s.page.goto(s.url);
+  const { page } = s;
+  await enterSimulator(page);
+  await runFrom(page, '2000');
+  await page.waitForFunction(() => window.kit85.console().split('\n').length > 1000, null, { timeout: 20000 });
+  await frames(page, 5);
+  await press(page, 'StopExecution');
+  await waitForRunEnd(page);
+  await frames(page, 2);
+  const [kitText, pageText] = await page.evaluate(() => [window.kit85.console(), document.getElementById('console').textContent]);
+  assert.equal(kitText.split('\n').length, 1001);
+  assert.ok(pageText === kitText, 'the console on the page is the kit\'s console');
+  await kit.close(s);
+});
+
 test('single-step mode: JOCKER, the labels of the next bytes, one instruction a press', async () => {
   const s = await kit.open();
   const { page } = s;
