@@ -154,12 +154,13 @@
   // The flag label's text (": s\n: z\n: ac\n: p\n: cy") drawn as five LEDs;
   // the element's text stays exactly the label's.
   function renderFlags(el, text) {
-    const lines = text.split('\n');
+    const lines = text === '' ? [] : text.split('\n');
     let spans = el.flagSpans;
-    if (!spans || spans.length !== lines.length) {
+    const count = Math.max(FLAG_NAMES.length, lines.length);
+    if (!spans || spans.length !== count) {
       el.textContent = '';
-      spans = el.flagSpans = lines.map((_, i) => {
-        if (i > 0) el.appendChild(document.createTextNode('\n'));
+      spans = el.flagSpans = [];
+      for (let i = 0; i < count; i++) {
         const span = document.createElement('span');
         span.className = 'flag';
         span.dataset.name = FLAG_NAMES[i] || '';
@@ -168,17 +169,19 @@
         led.setAttribute('aria-hidden', 'true');
         const t = document.createElement('span');
         t.className = 'flag-text';
+        t.textContent = '';
         span.appendChild(led);
         span.appendChild(t);
         el.appendChild(span);
-        return span;
-      });
+        spans.push(span);
+      }
     }
-    lines.forEach((line, i) => {
-      const span = spans[i];
-      if (span.lastChild.textContent === line) return;
-      span.lastChild.textContent = line;
-      span.dataset.v = line.replace(/^:\s*/, '');
+    spans.forEach((span, i) => {
+      const line = i < lines.length ? (i > 0 ? '\n' : '') + lines[i] : '';
+      const t = span.lastChild;
+      if (t.textContent === line) return;
+      t.textContent = line;
+      span.dataset.v = i < lines.length ? lines[i].replace(/^:\s*/, '') : '';
     });
   }
 
@@ -676,23 +679,29 @@
     const steps = MAIN_PICTURES.length + 1;
     let done = 0;
     const report = () => module._kit85_load_progress(0.9 * (done / steps), 0);
-    report();
-    await Promise.all(MAIN_PICTURES.map(async (src) => {
-      const img = new Image();
-      img.src = src;
-      kept.push(img);
-      try { await img.decode(); } catch (e) { console.warn('Kit85: could not load', src); }
+    try {
+      report();
+      await Promise.all(MAIN_PICTURES.map(async (src) => {
+        const img = new Image();
+        img.src = src;
+        kept.push(img);
+        try { await img.decode(); } catch (e) { console.warn('Kit85: could not load', src); }
+        done++;
+        report();
+      }));
+      await nextFrame();
+      buildReference();
       done++;
       report();
-    }));
-    await nextFrame();
-    buildReference();
-    done++;
-    report();
-    // Let the loading screen show its full slider before the switch.
-    await nextFrame();
-    await nextFrame();
-    module._kit85_load_progress(1, 1);
+      // Let the loading screen show its full slider before the switch.
+      await nextFrame();
+      await nextFrame();
+    } catch (e) {
+      // The kit runs without what failed; the loading screen must not hang.
+      console.error('Kit85: loading the simulator:', e);
+    } finally {
+      module._kit85_load_progress(1, 1);
+    }
   }
 
   // ------------------------------------------------------------ boot
