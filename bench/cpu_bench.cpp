@@ -1,7 +1,8 @@
 // The processor through the frame loop: ten instructions a frame, each with
 // the register panel, the trace (its first 150 lines) and the panel's
 // address and opcode, and memory through the preference store's map, as a
-// run on the kit does it. The program is bench/cpu_loop.kit's.
+// run on the kit does it. The program is bench/cpu_loop.kit's. The kit
+// aims at 5 M instructions a second or more on one core here.
 #include <benchmark/benchmark.h>
 
 #include <memory>
