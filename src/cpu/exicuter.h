@@ -20,8 +20,9 @@
 #pragma once
 
 #include <array>
-#include <cstring>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@
 #include "text/bin_convert.h"
 
 class int_Ads;
+
+// Short texts are put together as words (see AddressChars and PairChars).
+static_assert(std::endian::native == std::endian::little, "texts are put together a word at a time");
 
 class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
  public:
