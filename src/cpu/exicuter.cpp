@@ -119,17 +119,23 @@ void Exicuter::AppendTraceLine(std::string_view address, std::string_view opcode
   line += address;
   line += " | ";
   line += opcode;
-  const std::pair<const char*, const std::string*> regs[] = {
-      {" | A:", &A}, {", B:", &B}, {", C:", &C}, {", D:", &D}, {", E:", &E}, {", H:", &H}, {", L:", &L}};
+  using namespace std::string_view_literals;
+  const std::pair<std::string_view, const std::string*> regs[] = {
+      {" | A:"sv, &A}, {", B:"sv, &B}, {", C:"sv, &C}, {", D:"sv, &D},
+      {", E:"sv, &E},  {", H:"sv, &H}, {", L:"sv, &L}};
   for (const auto& [label, reg] : regs) {
     line += label;
     line += *reg;
   }
-  const std::pair<const char*, int32_t> flags[] = {
-      {" | S:", si}, {", Z:", ze}, {", Ac:", ax}, {", P:", pa}, {", Cy:", ca}};
+  const std::pair<std::string_view, int32_t> flags[] = {
+      {" | S:"sv, si}, {", Z:"sv, ze}, {", Ac:"sv, ax}, {", P:"sv, pa}, {", Cy:"sv, ca}};
   for (const auto& [label, value] : flags) {
     line += label;
-    line += std::to_string(value);
+    if (value == 0 || value == 1) {
+      line += static_cast<char>('0' + value);
+    } else {
+      line += std::to_string(value);
+    }
   }
   AppendConsole(line);
 }
