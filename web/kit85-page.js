@@ -385,8 +385,9 @@
   // ------------------------------------------------------------ sound
   let volume = 1;
   let audio = null;
+  let audioBroken = false;
   function click() {
-    if (volume <= 0) return;
+    if (volume <= 0 || audioBroken) return;
     try {
       if (!audio) audio = new (window.AudioContext || window.webkitAudioContext)();
       if (audio.state === 'suspended') audio.resume();
@@ -402,7 +403,7 @@
       osc.start(t);
       osc.stop(t + 0.05);
     } catch (e) {
-      volume = 0; // no audio on this browser
+      audioBroken = true; // no audio on this browser
     }
   }
 
@@ -707,6 +708,12 @@
   // ------------------------------------------------------------ boot
   async function boot() {
     for (const id of DIGIT_IDS) digits[id] = new Digit(document.getElementById(id));
+    // Assistive technology learns the keyboard shortcuts of the keys.
+    for (const [key, op] of Object.entries(KEYMAP)) {
+      const b = document.querySelector(`.keypad button[data-op="${op}"]`);
+      if (b && !b.hasAttribute('aria-keyshortcuts')) b.setAttribute('aria-keyshortcuts', key.length === 1 ? key.toUpperCase() : key);
+    }
+    for (const b of document.querySelectorAll('.keypad button[data-key]')) b.setAttribute('aria-keyshortcuts', b.dataset.key);
     document.addEventListener('click', onClick);
     document.addEventListener('keydown', onKey);
     document.addEventListener('input', (ev) => {
