@@ -19,7 +19,7 @@
     A: 'abcefg', B: 'cdefg', C: 'adef', D: 'bcdeg', E: 'adefg', F: 'aefg',
     a: 'abcdeg', b: 'cdefg', c: 'deg', d: 'bcdeg', e: 'abdefg', f: 'aefg',
     '-': 'g', _: 'd', '=': 'dg',
-    r: 'eg', R: 'eg', J: 'bcde', j: 'bcd', O: 'abcdef', o: 'cdeg', K: 'bcefg', k: 'bcefg',
+    r: 'eg', R: 'eg', J: 'bcde', j: 'bcd', O: 'abcdef', o: 'cdeg', K: 'acefg', k: 'acefg',
     N: 'ceg', n: 'ceg', G: 'acdef', g: 'abcdfg', H: 'bcefg', h: 'cefg', I: 'ef', i: 'c',
     L: 'def', l: 'ef', P: 'abefg', p: 'abefg', S: 'acdfg', s: 'acdfg', U: 'bcdef', u: 'cde',
     T: 'defg', t: 'defg', Y: 'bcdfg', y: 'bcdfg', q: 'abcfg', Q: 'abcfg',
