@@ -34,22 +34,24 @@ void Exicuter::Update() {
   // nothing changes the registers after a step's last refresh: one refresh
   // after the frame's steps leaves the panel as a refresh in every step
   // would.
-  bool refresh = false;
-  for (int i = 0; i < 10; ++i) Step(&refresh);
-  if (refresh) Setval();
+  deferRefresh_ = true;
+  for (int i = 0; i < 10; ++i) updateExecute();
+  deferRefresh_ = false;
+  if (refreshPending_) {
+    refreshPending_ = false;
+    Setval();
+  }
 }
 
-void Exicuter::updateExecute() { Step(nullptr); }
-
-void Exicuter::RefreshPanel(bool* deferred) {
-  if (deferred != nullptr) {
-    *deferred = true;
+void Exicuter::RefreshPanel() {
+  if (deferRefresh_) {
+    refreshPending_ = true;
   } else {
     Setval();
   }
 }
 
-void Exicuter::Step(bool* deferredRefresh) {
+void Exicuter::updateExecute() {
   if (!RunExecute) return;
   if (wat) {
     // The pause counts in 32-bit floats, as the kit's clock does.
@@ -64,7 +66,7 @@ void Exicuter::Step(bool* deferredRefresh) {
     }
     return;
   }
-  RefreshPanel(deferredRefresh);
+  RefreshPanel();
   if (errorend) {
     errorend = false;
     StopExecution();
@@ -101,7 +103,7 @@ void Exicuter::Step(bool* deferredRefresh) {
     opcode = opcodeText;
   }
   exe(opcode);
-  RefreshPanel(deferredRefresh);
+  RefreshPanel();
   if (executionCount < kTraceLimit) {
     ++executionCount;
     AppendTraceLine(address, opcode);

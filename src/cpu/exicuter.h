@@ -130,10 +130,9 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   Dat& memory() { return dat_; }
 
  private:
-  // One step of the run loop. With deferredRefresh, the register panel is
-  // not refreshed but *deferredRefresh set where the step would refresh it.
-  void Step(bool* deferredRefresh);
-  void RefreshPanel(bool* deferred);
+  // Setval where a step refreshes the register panel; within a frame's
+  // steps (deferRefresh_) only noted, and done once after them.
+  void RefreshPanel();
   void AppendTraceLine(std::string_view address, std::string_view opcode);
   void Undefined();
   // Error 06: a return or DAD SP found its stack empty. Nothing else changes.
@@ -244,6 +243,8 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
     for (auto*& l : shownLabel_) l = nullptr;
     shownFlagLabel_ = nullptr;
   }
+  bool deferRefresh_ = false;
+  bool refreshPending_ = false;
   engine::Label* shownLabel_[7] = {};
   uint32_t shownRegs_[7] = {};
   engine::Label* shownFlagLabel_ = nullptr;

@@ -1,5 +1,7 @@
 #include "cpu/opcodes.h"
 
+#include "text/hexconverter.h"
+
 namespace {
 
 struct Row {
@@ -313,18 +315,7 @@ const char* GroupName(OpGroup group) {
 }
 
 int OpcodeOf(std::string_view text) {
-  if (text.size() != 2) return -1;
-  int v = 0;
-  for (char c : text) {
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else {
-      return -1;
-    }
-    v = v * 16 + d;
-  }
+  if (text.size() != 2 || !Hexconverter::IsHexDigit(text[0]) || !Hexconverter::IsHexDigit(text[1])) return -1;
+  const int v = Hexconverter::equiNum(text[0]) * 16 + Hexconverter::equiNum(text[1]);
   return OpcodeTable()[v].defined ? v : -1;
 }
