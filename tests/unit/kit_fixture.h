@@ -10,30 +10,17 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "app/kit_app.h"
-#include "engine/pref_store.h"
-#include "native/headless_platform.h"
-#include "native/local_ads.h"
+#include "shell_fixture.h"
 
-struct Kit {
-  static constexpr double kFramesPerSecond = 64.0;
-
-  engine::MemoryPrefStore store;
-  native::HeadlessPlatform platform;
-  native::LocalAdService ads;
-  std::unique_ptr<KitApp> app;
-  uint64_t frames = 0;
-
-  Kit() : app(std::make_unique<KitApp>(platform, store, ads)) { app->BootMain(); }
+// The main scene from the first frame, with the processor's view of it.
+struct Kit : ShellKit {
+  Kit() { BootMain(); }
 
   Exicuter& cpu() { return *app->main()->exicuter; }
   Display& display() { return *app->main()->display; }
   Dat& dat() { return *app->main()->dat; }
-  engine::Engine& engine() { return app->engine(); }
   const std::string& Text(const std::string& label) { return engine().ui().Label(label).text(); }
   const std::string& console() { return Text("console"); }
 
@@ -43,9 +30,6 @@ struct Kit {
   }
   std::string Load(int32_t address) { return dat().Load(Hexconverter::Tohexadecimal4D(address)); }
 
-  void Press(const std::string& id) {
-    if (!engine().Press(id)) throw std::runtime_error("no button " + id);
-  }
   // Each character a hexadecimal key.
   void Keys(const std::string& keys) {
     for (char c : keys) Press(std::string("key") + c);
@@ -55,12 +39,6 @@ struct Kit {
     Press("GO");
     Keys(address);
     Press("Fill");
-  }
-  void Frames(uint64_t n = 1) {
-    for (uint64_t i = 0; i < n; ++i) {
-      engine().RunFrame(static_cast<double>(frames) / kFramesPerSecond);
-      ++frames;
-    }
   }
   // Frames until the run has ended (at most limit frames).
   void Finish(uint64_t limit = 100000) {
