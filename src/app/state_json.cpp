@@ -110,5 +110,13 @@ std::string KitApp::StateJson() {
   o.Bool("prgmrunblock", x.prgmrunblock && x.prgmrunblock->active());
   o.Bool("singlerunpannel", x.singlerunpannel && x.singlerunpannel->active());
   o.Number("interstitials", interstitialsShown);
+  // The processor model, its stack pointer and T-state count, and the
+  // debugger's breakpoints and history. The kit's own model has no stack
+  // pointer; it keeps no T-state count and no history yet.
+  o.Text("model", "kit");
+  o.Raw("SP", "null");
+  o.Number("cycles", 0);
+  o.Raw("breakpoints", "[]");
+  o.Number("history", 0);
   return o.Close();
 }

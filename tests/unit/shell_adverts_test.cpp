@@ -62,7 +62,7 @@ TEST(Interstitial, TheRunLoopsStopShowsADueAdvert) {
   EXPECT_EQ(kit.app->interstitialsShown, 1);
   RunProgram(kit);
   EXPECT_EQ(kit.app->interstitialsShown, 1);
-  EXPECT_NE(kit.app->StateJson().find("\"interstitials\":1}"), std::string::npos);
+  EXPECT_NE(kit.app->StateJson().find("\"interstitials\":1,"), std::string::npos);
 }
 
 TEST(Interstitial, ClosingStartsTheNextLoadAtOnce) {
