@@ -1,0 +1,32 @@
+// What the kit asks of the page (the host the web platform calls): the
+// volume, links, quitting, loading a scene's assets, and the adverts.
+import { page, $ } from './context.js';
+import { sceneElements } from './changes.js';
+import { setVolume } from './sound.js';
+import { adFails, setBanner, showInterstitial } from './adverts.js';
+import { loadMain } from './loading.js';
+
+export const host = {
+  setVolume,
+  openLink(url) {
+    let u;
+    try { u = new URL(url, location.href); } catch (e) { return; }
+    if (u.protocol !== 'https:' && u.protocol !== 'http:') return;
+    window.open(u.href, '_blank', 'noopener');
+  },
+  quit() {
+    page.running = false;
+    for (const el of sceneElements()) el.hidden = true;
+    setBanner(false);
+    $('#closed-notice').hidden = false;
+    window.close(); // only works for tabs a script opened; the notice stays otherwise
+  },
+  beginLoad(name) {
+    if (name !== 'darkmode') return false;
+    loadMain();
+    return true;
+  },
+  adFills(kind) { return !adFails(kind); },
+  showBanner(on) { setBanner(!!on); },
+  showInterstitial(on) { showInterstitial(!!on); },
+};

@@ -1,0 +1,121 @@
+// Input: clicks on the keys and controls, the physical keyboard, typing in
+// the converter and the finder, the tabs, and the dialogs' answers. Every
+// press goes to the kit by the name of its button.
+import { page, $, warnOnce } from './context.js';
+import { apply, elementFor, kitInputText } from './changes.js';
+import { click } from './sound.js';
+import { clearFilter, onFilter } from './reference.js';
+
+export function press(id) {
+  if (!page.kit) return;
+  if (!page.kit.press(id)) warnOnce('press:' + id, 'Kit85: the kit has no button', id);
+  click();
+  apply();
+}
+
+function opOf(button) {
+  if (button.dataset.key) return 'key' + button.dataset.key;
+  return button.dataset.op;
+}
+
+function onClick(ev) {
+  const button = ev.target.closest('button[data-key], button[data-op]');
+  if (!button || button.disabled) return;
+  const op = opOf(button);
+  if (op === 'resetmenm') {
+    click();
+    const dlg = $('#confirm-reset');
+    dlg.returnValue = '';
+    dlg.showModal();
+    return;
+  }
+  if (/^load[1-4]$|^loadcsm$/.test(op)) clearFilter();
+  press(op);
+}
+
+// Physical keyboard: hex digits type, a few letters reach the function keys.
+const KEYMAP = {
+  Enter: 'next', Backspace: 'Pre', g: 'GO', x: 'Fill', r: 'Reset', z: 'ResetRunning', l: 'Relocate',
+  Delete: 'clearto00', s: 'SingleStepGo', t: 'snglnext', q: 'stopSinglestep', Escape: 'StopExecution',
+};
+
+function onKey(ev) {
+  if (page.scene !== 'darkmode' || ev.ctrlKey || ev.metaKey || ev.altKey) return;
+  const target = ev.target;
+  if (target.closest && target.closest('input, textarea, select, dialog, [contenteditable]')) return;
+  if (!$('#interstitial').hidden) return;
+  if (!$('#settings').hidden) {
+    if (ev.key === 'Escape') press('closesettings');
+    return;
+  }
+  if ((ev.key === 'Enter' || ev.key === ' ') && target.closest && target.closest('button, a, [role="tab"]')) return;
+  let id = null;
+  if (/^[0-9a-fA-F]$/.test(ev.key)) id = 'key' + ev.key.toUpperCase();
+  else id = KEYMAP[ev.key] || KEYMAP[ev.key.toLowerCase()] || null;
+  if (!id) return;
+  ev.preventDefault();
+  const button = elementFor(id);
+  if (button) {
+    button.classList.add('pressed');
+    setTimeout(() => button.classList.remove('pressed'), 90);
+  }
+  press(id);
+}
+
+function onInput(ev) {
+  const el = ev.target;
+  if (!page.kit || !['bincode', 'decicode', 'hexcode'].includes(el.id)) return;
+  if (!page.kit.type(el.id, el.value)) {
+    // A character the kit cannot keep: the field keeps the kit's text.
+    el.value = kitInputText(el.id);
+  }
+  apply();
+}
+
+function selectTab(tab) {
+  for (const t of document.querySelectorAll('.tab')) {
+    const on = t === tab;
+    t.setAttribute('aria-selected', on ? 'true' : 'false');
+    t.tabIndex = on ? 0 : -1;
+    document.getElementById(t.getAttribute('aria-controls')).hidden = !on;
+  }
+}
+
+function closeInterstitial() {
+  if ($('#interstitial').hidden) return;
+  page.module._kit85_interstitial_closed();
+  apply();
+}
+
+export function installInput() {
+  // Assistive technology learns the keyboard shortcuts of the keys.
+  for (const [key, op] of Object.entries(KEYMAP)) {
+    const b = document.querySelector(`.keypad button[data-op="${op}"]`);
+    if (b && !b.hasAttribute('aria-keyshortcuts')) b.setAttribute('aria-keyshortcuts', key.length === 1 ? key.toUpperCase() : key);
+  }
+  for (const b of document.querySelectorAll('.keypad button[data-key]')) b.setAttribute('aria-keyshortcuts', b.dataset.key);
+  document.addEventListener('click', onClick);
+  document.addEventListener('keydown', onKey);
+  document.addEventListener('input', (ev) => {
+    if (ev.target.id === 'ref-filter') onFilter();
+    else onInput(ev);
+  });
+  for (const tab of document.querySelectorAll('.tab')) tab.addEventListener('click', () => selectTab(tab));
+  $('.tabs').addEventListener('keydown', (ev) => {
+    if (ev.key !== 'ArrowRight' && ev.key !== 'ArrowLeft') return;
+    const tabs = [...document.querySelectorAll('.tab')];
+    const i = tabs.indexOf(document.activeElement);
+    if (i < 0) return;
+    const next = tabs[(i + (ev.key === 'ArrowRight' ? 1 : tabs.length - 1)) % tabs.length];
+    next.focus();
+    selectTab(next);
+  });
+  $('#confirm-reset').addEventListener('close', () => {
+    if ($('#confirm-reset').returnValue === 'reset') press('resetmenm');
+  });
+  $('#interstitial-close').addEventListener('click', closeInterstitial);
+  $('#interstitial-continue').addEventListener('click', closeInterstitial);
+  document.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Escape' && !$('#interstitial').hidden) closeInterstitial();
+  });
+}
