@@ -5,10 +5,9 @@
 // addition and subtraction of the kit does.
 #include "cpu/exicuter.h"
 
-// The register and memory forms (length 1) and the immediate forms (length
-// 2). The operand is read before A is written: for "ADD A" both operands
-// are the text of A.
-void Exicuter::op_alu(AluOp op, std::string_view operand, int length) {
+// The register, memory and immediate forms. The operand is read before A is
+// written: for "ADD A" both operands are the text of A.
+void Exicuter::op_alu(AluOp op, std::string_view operand) {
   const int32_t a = ValueOf(A);
   const int32_t v = ValueOf(operand);
   switch (op) {
@@ -23,27 +22,27 @@ void Exicuter::op_alu(AluOp op, std::string_view operand, int length) {
     case AluOp::kOra: A = BinConvert::OR(A, operand, *this); break;
     case AluOp::kCmp: Temp_Register = Sub(a, v, 0); break;
   }
-  pointer += length;
+  pointer = next_;
 }
 
 void Exicuter::op_inr(std::string& r) {
   r = Add(ValueOf(r), 1, 0);
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_inr_m() {
   SetMdat(Add(ValueOf(getMdat()), 1, 0));
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_dcr(std::string& r) {
   r = Sub(ValueOf(r), 1, 0);
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_dcr_m() {
   SetMdat(Sub(ValueOf(getMdat()), 1, 0));
-  pointer += 1;
+  pointer = next_;
 }
 
 // After INX and DCX both registers of the pair hold two characters.
@@ -51,31 +50,31 @@ void Exicuter::op_inx(std::string& hi, std::string& lo) {
   Temp_Register = INX(PairText(hi, lo));
   hi = Temp_Register.substr(0, 2);
   lo = Temp_Register.substr(2, 2);
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_dcx(std::string& hi, std::string& lo) {
   Temp_Register = DCX(PairText(hi, lo));
   hi = Temp_Register.substr(0, 2);
   lo = Temp_Register.substr(2, 2);
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_dad(const std::string& hi, const std::string& lo) {
   DAD(hi, lo);
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_daa() {
   DAA();
-  pointer += 1;
+  pointer = next_;
 }
 
 // The eight bits of A inverted; no flag changes.
 void Exicuter::op_cma() {
   A = Hexconverter::Tohexadecimal(
       BinConvert::Tointeger(BinConvert::complement(BinConvert::ToBin(ValueOf(A), true, false))));
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_stc() {
@@ -84,30 +83,30 @@ void Exicuter::op_stc() {
   line += Hexconverter::Tohexadecimal(pointer);
   line += ": Carry Flag Set to : 1  ";
   AppendConsole(line);
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_cmc() {
   Car = Car == 1 ? 0 : 1;
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_rlc() {
   A = RLC(A);
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_rrc() {
   A = RRC(A);
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_ral() {
   A = RAL(A);
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_rar() {
   A = RAR(A);
-  pointer += 1;
+  pointer = next_;
 }

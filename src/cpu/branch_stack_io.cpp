@@ -13,7 +13,7 @@
 // memory entry.
 void Exicuter::op_jump(bool taken) {
   if (!taken) {
-    pointer += 3;
+    pointer = next_;
     return;
   }
   pointer = TargetValue();
@@ -21,17 +21,17 @@ void Exicuter::op_jump(bool taken) {
 
 void Exicuter::op_call(bool taken) {
   if (!taken) {
-    pointer += 3;
+    pointer = next_;
     return;
   }
   const int32_t target = TargetValue();
-  tem_pnt.push_back(pointer + 3);
+  tem_pnt.push_back(next_);
   pointer = target;
 }
 
 void Exicuter::op_ret(bool taken) {
   if (!taken) {
-    pointer += 1;
+    pointer = next_;
     return;
   }
   if (tem_pnt.empty()) {
@@ -48,12 +48,12 @@ void Exicuter::op_pchl() { pointer = ValueOf(PairText(H, L)); }
 
 void Exicuter::op_push(const std::string& hi, const std::string& lo) {
   PUSHST(PairText(hi, lo));
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_push_psw() {
   PUSHST(PairText(A, GETPSW()));
-  pointer += 1;
+  pointer = next_;
 }
 
 // Every data entry has four characters (pair texts, 16-bit operands and
@@ -62,14 +62,14 @@ void Exicuter::op_pop(std::string& hi, std::string& lo) {
   Temp_Register = POPST();
   hi = Temp_Register.substr(0, 2);
   lo = Temp_Register.substr(2, 2);
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_pop_psw() {
   Temp_Register = POPST();
   A = Temp_Register.substr(0, 2);
   SETPSW(std::string_view(Temp_Register).substr(2, 2));
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_xthl() {
@@ -77,30 +77,30 @@ void Exicuter::op_xthl() {
   PUSHST(PairText(H, L));
   H = Temp_Register.substr(0, 2);
   L = Temp_Register.substr(2, 2);
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_sphl() {
   PUSHST(PairText(H, L));
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_lxi_sp() {
   Temp_Register = Target();
   PUSHST(Temp_Register);
-  pointer += 3;
+  pointer = next_;
 }
 
 void Exicuter::op_inx_sp() {
   Temp_Register = INX(POPST());
   PUSHST(Temp_Register);
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_dcx_sp() {
   Temp_Register = DCX(Hexconverter::hexformatter4d(POPST()));
   PUSHST(Temp_Register);
-  pointer += 1;
+  pointer = next_;
 }
 
 // The top entry is read where it stands, not popped.
@@ -111,7 +111,7 @@ void Exicuter::op_dad_sp() {
   }
   const std::string top = MPstack.back();
   DAD(std::string_view(top).substr(0, 2), std::string_view(top).substr(2, 2));
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::StackEmpty() {
@@ -122,7 +122,7 @@ void Exicuter::StackEmpty() {
 void Exicuter::op_in() {
   const std::optional<std::string>& port = port_address[ValueOf(Operand(1)) & 0xFF];
   A = port ? *port : "00";
-  pointer += 2;
+  pointer = next_;
 }
 
 void Exicuter::op_out() {
@@ -136,7 +136,7 @@ void Exicuter::op_out() {
   line += A;
   AppendConsole(line);
   outport(port);
-  pointer += 2;
+  pointer = next_;
 }
 
 void Exicuter::outport(std::string_view hexportid) {
@@ -160,13 +160,13 @@ void Exicuter::op_preset_port() {
   line += " set to ";
   line += value;
   AppendConsole(line);
-  pointer += 3;
+  pointer = next_;
 }
 
 // No interrupt state but the mask: RIM gives back what SIM set last.
 void Exicuter::op_rim() {
   A = Hexconverter::Tohexadecimal(BinConvert::Tointeger(maskstatus));
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_sim() {
@@ -177,7 +177,7 @@ void Exicuter::op_sim() {
   line += Temp_Register;
   AppendConsole(line);
   maskstatus = Temp_Register;
-  pointer += 1;
+  pointer = next_;
 }
 
 // The kit's own EDh: the run loop then counts frame time for operand / 10
@@ -185,7 +185,7 @@ void Exicuter::op_sim() {
 void Exicuter::op_pause() {
   wat = true;
   intdelay = static_cast<float>(ValueOf(Operand(1))) / 10.0f;
-  pointer += 2;
+  pointer = next_;
 }
 
 // The kit's own FDh: a numbered marker line in the trace console.
@@ -197,5 +197,5 @@ void Exicuter::op_mark() {
   line += std::to_string(dFlag);
   line += " -------";
   AppendConsole(line);
-  pointer += 1;
+  pointer = next_;
 }

@@ -4,7 +4,7 @@
 // widens what is written to it.
 #include "cpu/exicuter.h"
 
-void Exicuter::op_nop() { pointer += 1; }
+void Exicuter::op_nop() { pointer = next_; }
 
 // The program counter stays on the halt; the run loop ends the run at its
 // next step.
@@ -15,55 +15,55 @@ void Exicuter::op_hlt() {
 
 void Exicuter::op_mov(std::string& dst, const std::string& src) {
   if (&dst != &src) dst = src;
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_mov_from_m(std::string& dst) {
   dst = getMdat();
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_mov_to_m(const std::string& src) {
   SetMdat(src);
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_mvi(std::string& dst) {
   dst = Operand(1);
-  pointer += 2;
+  pointer = next_;
 }
 
 void Exicuter::op_mvi_m() {
   SetMdat(Operand(1));
-  pointer += 2;
+  pointer = next_;
 }
 
 void Exicuter::op_lxi(std::string& hi, std::string& lo) {
   hi = Operand(2);
   lo = Operand(1);
-  pointer += 3;
+  pointer = next_;
 }
 
 void Exicuter::op_ldax(const std::string& hi, const std::string& lo) {
   A = dat_.Load(PairText(hi, lo));
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_stax(const std::string& hi, const std::string& lo) {
   dat_.save(PairText(hi, lo), A);
-  pointer += 1;
+  pointer = next_;
 }
 
 void Exicuter::op_lda() {
   Temp_Register = Target();
   A = dat_.Load(Temp_Register);
-  pointer += 3;
+  pointer = next_;
 }
 
 void Exicuter::op_sta() {
   Temp_Register = Target();
   dat_.save(Temp_Register, A);
-  pointer += 3;
+  pointer = next_;
 }
 
 // The second cell is the first one's address + 1, without leading zeros;
@@ -73,7 +73,7 @@ void Exicuter::op_lhld() {
   L = dat_.Load(address);
   Temp_Register = Hexconverter::Tohexadecimal(Hexconverter::Tointeger(address) + 1);
   H = dat_.Load(Temp_Register);
-  pointer += 3;
+  pointer = next_;
 }
 
 void Exicuter::op_shld() {
@@ -81,12 +81,12 @@ void Exicuter::op_shld() {
   dat_.save(address, L);
   Temp_Register = Hexconverter::Tohexadecimal(Hexconverter::Tointeger(address) + 1);
   dat_.save(Temp_Register, H);
-  pointer += 3;
+  pointer = next_;
 }
 
 void Exicuter::op_xchg() {
   H.swap(D);
   Temp_Register = L;
   L.swap(E);
-  pointer += 1;
+  pointer = next_;
 }

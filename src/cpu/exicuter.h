@@ -177,6 +177,11 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   static std::string PairText(std::string_view hi, std::string_view lo);
   static void PairChars(std::string_view hi, std::string_view lo, char out[4]);
 
+  // The address after the instruction that exe is executing: pointer plus
+  // its length from the instruction table. An instruction that goes on to
+  // the next one sets pointer to it.
+  int32_t next_ = 0;
+
   // The instructions. Each one does all of its work, the program counter
   // included; one helper serves every register (ares style).
   // data_transfer.cpp
@@ -197,7 +202,7 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   void op_xchg();
   // arithmetic.cpp
   enum class AluOp { kAdd, kAdc, kSub, kSbb, kAna, kXra, kOra, kCmp };
-  void op_alu(AluOp op, std::string_view operand, int length);
+  void op_alu(AluOp op, std::string_view operand);
   void op_inr(std::string& r);
   void op_inr_m();
   void op_dcr(std::string& r);

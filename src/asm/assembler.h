@@ -1,0 +1,81 @@
+// The assembler: Intel 8080/8085 assembly as lab manuals and CP/M-era
+// sources write it, for the kit's model or the Intel 8085's.
+//
+//   asm85::Assembly a = asm85::Assemble(source, CpuModel::kKit);
+//   if (!a.ok()) for (const auto& e : a.errors) ... e.line, e.col, e.message
+//   for (const asm85::ByteAt& b : asm85::BytesOf(a.segments)) ... b.address, b.value
+//
+// Syntax, one statement a line:
+//   [label[:]] [mnemonic or directive [operands]] [; comment]
+// Labels, mnemonics, registers and symbols are case-insensitive. Directives:
+// ORG, EQU, SET, DB, DW, DS, END [start]. Numbers: 10, 0FFH, 0xFF, 1010B,
+// 17O, 17Q, 'A' (and '''' for the quote itself); $ is the address of the
+// statement. Expressions: + - * / MOD SHL SHR AND OR XOR NOT HIGH LOW, unary
+// minus and parentheses, forward references allowed. The instruction set is
+// the model's own (opcodes.h): in the kit's model PORT p8,d8, PAUSE d8 and
+// MARK, in the 8085's the undocumented DSUB ... JK.
+//
+// An assembly reports every error it finds, and an assembly with any error
+// has no bytes: all or nothing. The assembler never writes memory itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "asm/image.h"
+#include "cpu/opcodes.h"
+
+namespace asm85 {
+
+// An error at a line (from 1) and a column (from 1, counting characters of
+// the line, a tab as one).
+struct Diagnostic {
+  int line = 0;
+  int col = 0;
+  std::string message;
+};
+
+// One source line in the listing: the address of its first byte (or the
+// value an EQU or SET gave), its bytes, the line as written.
+struct ListedLine {
+  int line = 0;
+  std::optional<uint16_t> address;  // none for a line without bytes or value
+  std::vector<uint8_t> bytes;
+  std::string source;
+};
+
+struct Assembly {
+  // Every error, in line order. Empty when the assembly succeeded.
+  std::vector<Diagnostic> errors;
+  // The bytes, in the order the source places them; empty on any error.
+  std::vector<Segment> segments;
+  // The address that END names, if it names one.
+  std::optional<uint16_t> start;
+  // The lines in source order, for the listing and for a view that maps
+  // addresses to lines.
+  std::vector<ListedLine> lines;
+
+  bool ok() const { return errors.empty(); }
+  // How many bytes the segments hold.
+  std::size_t ByteCount() const;
+};
+
+Assembly Assemble(std::string_view source, CpuModel model = CpuModel::kKit);
+
+// The listing as a lab record writes it, one line each, a heading first:
+//   ADDR  BYTES          LINE  SOURCE
+//   2000  3E 05             3  START:  MVI A,05H
+// More than four bytes of a line continue on lines of their own.
+std::string ListingText(const Assembly& assembly);
+
+// The keying list: "2000 3E", one byte a line, to type into a kit.
+std::string KeyingList(const Assembly& assembly);
+
+// The bytes as one block from the lowest to the highest address written,
+// the gaps 00 (for --format bin); sets *origin to the lowest address.
+std::vector<uint8_t> BinaryImage(const Assembly& assembly, uint16_t* origin);
+
+}  // namespace asm85
