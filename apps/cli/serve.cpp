@@ -6,8 +6,6 @@
 // segment; dot segments, hidden names, control bytes and malformed escapes
 // are refused; and the file found is resolved through its symlinks and must
 // still lie inside the root. Whatever is refused gets a plain 404.
-#include "serve.h"
-
 #include <httplib.h>
 #include <netdb.h>
 #include <pthread.h>
@@ -23,11 +21,14 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "command_line.h"
 
 #ifndef KIT85_DEFAULT_WEB_ROOT
 #define KIT85_DEFAULT_WEB_ROOT "build-web/web"
@@ -35,8 +36,6 @@
 
 namespace cli {
 namespace {
-
-const char* const kServeUsage = "usage: kit85 serve [--port N] [--host H] [--root DIR]\n";
 
 // Only the page's own origin, and wasm compilation for the kit itself.
 const char* const kContentSecurityPolicy =
@@ -51,11 +50,6 @@ struct ServeOptions {
   bool rootGiven = false;
 };
 
-int ServeUsage(const std::string& problem) {
-  std::cerr << "kit85 serve: " << problem << '\n' << kServeUsage;
-  return 2;
-}
-
 // A port is 0 to 65535 in plain decimal digits; 0 lets the system pick one.
 std::optional<int> ParsePort(const std::string& text) {
   if (text.empty() || text.size() > 5) return std::nullopt;
@@ -66,46 +60,6 @@ std::optional<int> ParsePort(const std::string& text) {
   }
   if (value > 65535) return std::nullopt;
   return value;
-}
-
-// Returns the exit code when the arguments end the command (help or error).
-std::optional<int> ParseServeArgs(int argc, char** argv, ServeOptions& options) {
-  for (int i = 2; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      std::cout << kServeUsage;
-      return 0;
-    }
-    std::string value;
-    bool haveValue = false;
-    const auto eq = arg.find('=');
-    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      haveValue = true;
-    }
-    if (arg != "--port" && arg != "--host" && arg != "--root") {
-      if (arg.size() > 1 && arg[0] == '-') return ServeUsage("unknown option " + arg);
-      return ServeUsage("unexpected argument " + arg);
-    }
-    if (!haveValue) {
-      if (i + 1 >= argc) return ServeUsage(arg + " needs a value");
-      value = argv[++i];
-    }
-    if (arg == "--port") {
-      const auto port = ParsePort(value);
-      if (!port) return ServeUsage("--port needs a number from 0 to 65535, not \"" + value + "\"");
-      options.port = *port;
-    } else if (arg == "--host") {
-      if (value.empty()) return ServeUsage("--host needs a host name or address");
-      options.host = value;
-    } else {
-      if (value.empty()) return ServeUsage("--root needs a folder");
-      options.root = value;
-      options.rootGiven = true;
-    }
-  }
-  return std::nullopt;
 }
 
 std::string ToLower(std::string s) {
@@ -258,12 +212,7 @@ void HandleRequest(const std::string& root, const httplib::Request& req, httplib
   res.set_content(*content, ContentTypeFor(*file).c_str());
 }
 
-}  // namespace
-
-int Serve(int argc, char** argv) {
-  ServeOptions options;
-  if (const auto code = ParseServeArgs(argc, argv, options)) return *code;
-
+int Serve(ServeOptions options) {
   std::string rootSource = "--root";
   if (!options.rootGiven) {
     const char* env = std::getenv("KIT85_WEB_ROOT");
@@ -375,6 +324,36 @@ int Serve(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+void RegisterServe(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<ServeOptions>();
+  CLI::App* cmd = app.add_subcommand("serve", "Serve the page on this machine (http://127.0.0.1:8085/)");
+  // Read as text: CLI11 would take 010 as octal.
+  auto portText = std::make_shared<std::string>();
+  CLI::Option* port =
+      cmd->add_option("--port", *portText, "The port to listen on, 0 to 65535 (0: any free one; default 8085)")
+          ->type_name("N")
+          ->check([](const std::string& text) {
+            return ParsePort(text) ? std::string() : "needs a number from 0 to 65535, not \"" + text + "\"";
+          });
+  cmd->add_option("--host", options->host, "The address to listen on (default 127.0.0.1: this machine only)")
+      ->type_name("H")
+      ->check([](const std::string& host) {
+        return host.empty() ? std::string("needs a host name or address") : std::string();
+      });
+  CLI::Option* root =
+      cmd->add_option("--root", options->root,
+                      "The page's folder (default: KIT85_WEB_ROOT, else " KIT85_DEFAULT_WEB_ROOT ")")
+          ->type_name("DIR")
+          ->check([](const std::string& dir) { return dir.empty() ? std::string("needs a folder") : std::string(); });
+  cmd->callback([options, portText, port, root, &exitCode] {
+    if (port->count() > 0) options->port = *ParsePort(*portText);
+    options->rootGiven = root->count() > 0;
+    exitCode = Serve(*options);
+  });
 }
 
 }  // namespace cli

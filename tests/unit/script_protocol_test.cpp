@@ -159,12 +159,40 @@ TEST_F(KitCommand, AStoreThatIsNotOursIsRefusedAndLeftAlone) {
   EXPECT_EQ(Slurp(file), "my notes\n");
 }
 
-TEST_F(KitCommand, WrongCommandLinesPrintUsageAndExit2) {
-  for (const char* args : {"script --store", "script --bogus", "script a.kit b.kit", "fly", ""}) {
-    Result r = Kit(args, "");
-    EXPECT_EQ(r.code, 2) << args;
-    EXPECT_NE(r.err.find("usage: kit85 script"), std::string::npos) << args << ": " << r.err;
-    EXPECT_EQ(r.out, "") << args;
+// Help and version on standard output; a usage error exits 2 with the
+// problem and the usage of the command it was found in on standard error.
+TEST_F(KitCommand, CommandLine) {
+  struct Case {
+    const char* args;
+    int code;
+    const char* out;  // a part of standard output
+    const char* err;  // a part of standard error
+  };
+  const Case cases[] = {
+      {"--help", 0, "usage: kit85 [OPTIONS] [COMMAND]", ""},
+      {"-h", 0, "serve", ""},
+      {"--version", 0, "kit85 " KIT85_VERSION "\n", ""},
+      {"script --help", 0, "usage: kit85 script [OPTIONS] [FILE]", ""},
+      {"serve -h", 0, "usage: kit85 serve [OPTIONS]", ""},
+      {"", 2, "", "usage: kit85 [OPTIONS] [COMMAND]"},
+      {"fly", 2, "", "kit85: unknown command fly\n"},
+      {"--bogus script", 2, "", "kit85: unknown option --bogus\n"},
+      {"script --bogus", 2, "", "kit85 script: unknown option --bogus\nRun the kit"},
+      {"script --store", 2, "", "usage: kit85 script"},
+      {"script --store ''", 2, "", "usage: kit85 script"},
+      {"script a.kit b.kit", 2, "", "kit85 script: unexpected argument b.kit\n"},
+      {"script --help --bogus", 0, "usage: kit85 script", ""},
+  };
+  for (const Case& c : cases) {
+    const Result r = Kit(c.args, "");
+    EXPECT_EQ(r.code, c.code) << c.args;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << c.args << ": " << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+    if (c.code == 0) {
+      EXPECT_EQ(r.err, "") << c.args;
+    } else {
+      EXPECT_EQ(r.out, "") << c.args;
+    }
   }
 }
 
