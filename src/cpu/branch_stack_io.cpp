@@ -7,6 +7,11 @@
 // it, and there is no stack-pointer register. So POP inside a subroutine
 // takes a data entry, never the return address, and RST pushes nothing at
 // all: it is a one-byte jump.
+//
+// Neither stack grows past kStackLimit entries: a push onto a full stack is
+// error 07 and changes nothing else, not even the memory entries that
+// reading its operand would create. XTHL, INX SP and DCX SP pop before they
+// push, so they never meet a full stack.
 #include "cpu/exicuter.h"
 
 // A jump or call whose condition fails reads no operand, so it creates no
@@ -24,6 +29,7 @@ void Exicuter::op_call(bool taken) {
     pointer = next_;
     return;
   }
+  if (StackFull(tem_pnt.size())) return;
   const int32_t target = TargetValue();
   tem_pnt.push_back(next_);
   pointer = target;
@@ -47,11 +53,13 @@ void Exicuter::op_rst(int n) { pointer = 0x2000 + 8 * n; }
 void Exicuter::op_pchl() { pointer = ValueOf(PairText(H, L)); }
 
 void Exicuter::op_push(const std::string& hi, const std::string& lo) {
+  if (StackFull(MPstack.size())) return;
   PUSHST(PairText(hi, lo));
   pointer = next_;
 }
 
 void Exicuter::op_push_psw() {
+  if (StackFull(MPstack.size())) return;
   PUSHST(PairText(A, GETPSW()));
   pointer = next_;
 }
@@ -81,11 +89,13 @@ void Exicuter::op_xthl() {
 }
 
 void Exicuter::op_sphl() {
+  if (StackFull(MPstack.size())) return;
   PUSHST(PairText(H, L));
   pointer = next_;
 }
 
 void Exicuter::op_lxi_sp() {
+  if (StackFull(MPstack.size())) return;
   Temp_Register = Target();
   PUSHST(Temp_Register);
   pointer = next_;
@@ -117,6 +127,13 @@ void Exicuter::op_dad_sp() {
 void Exicuter::StackEmpty() {
   display_->DisError("06");
   AppendConsole("\nError: Stack empty at : " + Hexconverter::Tohexadecimal4D(pointer));
+}
+
+bool Exicuter::StackFull(std::size_t entries) {
+  if (entries < kStackLimit) return false;
+  display_->DisError("07");
+  AppendConsole("\nError: Stack full at : " + Hexconverter::Tohexadecimal4D(pointer));
+  return true;
 }
 
 void Exicuter::op_in() {

@@ -12,7 +12,8 @@
 //
 // There are two separate stacks: tem_pnt holds return addresses (CALL and
 // RET only), MPstack holds four-character data entries (PUSH, POP and the
-// stack-pointer forms). There is no stack-pointer register.
+// stack-pointer forms). There is no stack-pointer register. Each holds at
+// most kStackLimit entries.
 //
 // A run executes exactly ten steps per frame; each step fetches through the
 // memory store, executes, refreshes the register panel, appends a trace line
@@ -45,6 +46,9 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   // The trace console keeps this many of its newest lines.
   static constexpr std::size_t kConsoleLines = 1000;
   static constexpr int32_t kTraceLimit = 150;
+  // Entries either stack holds at most: the two-byte words of the 64 KiB
+  // address space.
+  static constexpr std::size_t kStackLimit = 32768;
 
   Exicuter(engine::Engine& engine, Dat& dat) : engine_(engine), dat_(dat) {}
   // The panel is made after the processor (the processor's update runs
@@ -137,6 +141,9 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   void Undefined();
   // Error 06: a return or DAD SP found its stack empty. Nothing else changes.
   void StackEmpty();
+  // Error 07: true, with the error shown, when a stack of `entries` entries
+  // is full. Nothing else changes.
+  bool StackFull(std::size_t entries);
 
   // The value of a byte or address text; two characters or fewer need no
   // loop.

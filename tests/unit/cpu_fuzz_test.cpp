@@ -1,8 +1,9 @@
 // Random programs through the whole kit: memory full of random bytes, runs
 // started at random addresses as runs end, single-step sessions, random
 // presses of every button and random typing into the converter's fields.
-// After every frame the kit must still be in a sane state. A million frames
-// in all, in four parts that run side by side.
+// After every frame the kit must still be in a sane state, its stacks
+// within their bound. A million frames in all, in four parts that run side
+// by side.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,16 +22,19 @@ class Fuzzer {
  public:
   explicit Fuzzer(uint32_t seed) : rng_(seed) {}
 
-  // Kits one after another (the stacks of one kit only ever grow), each
-  // for `frames` frames.
-  void Sessions(int kits, uint64_t frames) {
-    for (int k = 0; k < kits; ++k) {
-      Kit kit;
-      FillMemory(kit);
-      for (const auto* e : kit.engine().ui().elements())
-        if (e->kind() == engine::Element::Kind::Button) buttons_.push_back(e->id());
-      for (uint64_t f = 0; f < frames && !HasFailure(); ++f) Frame(kit);
-      buttons_.clear();
+  // One kit for `frames` frames, its memory filled with fresh random bytes
+  // every `refill` frames. The stacks are bounded, so a long-lived kit
+  // fills them and meets error 07 as well.
+  void Run(uint64_t frames, uint64_t refill) {
+    Kit kit;
+    for (const auto* e : kit.engine().ui().elements())
+      if (e->kind() == engine::Element::Kind::Button) buttons_.push_back(e->id());
+    for (uint64_t f = 0; f < frames && !HasFailure(); ++f) {
+      if (f % refill == 0) {
+        FillMemory(kit);
+        NearlyFullStacks(kit);
+      }
+      Frame(kit);
     }
   }
 
@@ -48,6 +52,15 @@ class Fuzzer {
     for (int32_t a = 0; a <= 0xFFFF; ++a) kit.dat().save(Hexconverter::Tohexadecimal4D(a), Byte());
     // A few texts that name no instruction although they look close.
     for (const char* odd : {"3e", "5", "", " 7"}) kit.dat().save(Hexconverter::Tohexadecimal4D(0x2000 + Below(0x100)), odd);
+  }
+
+  // Random programs seldom push 32,768 more than they pop: every other
+  // fresh memory comes with both stacks a few entries short of full.
+  void NearlyFullStacks(Kit& kit) {
+    if (Below(2) != 0) return;
+    Exicuter& cpu = kit.cpu();
+    cpu.MPstack.resize(Exicuter::kStackLimit - Below(16), "2000");
+    cpu.tem_pnt.resize(Exicuter::kStackLimit - Below(16), 0x2000);
   }
 
   void TypeAddress(Kit& kit) {
@@ -131,6 +144,8 @@ class Fuzzer {
     ASSERT_EQ(display.wholecode.size(), 8u);
     ASSERT_GE(display.pos, 0);
     ASSERT_LT(display.pos, 8);
+    ASSERT_LE(cpu.MPstack.size(), Exicuter::kStackLimit);
+    ASSERT_LE(cpu.tem_pnt.size(), Exicuter::kStackLimit);
     // Entries below the top are never touched again: look at the newest.
     const std::size_t top = 64;
     for (std::size_t i = cpu.MPstack.size() > top ? cpu.MPstack.size() - top : 0; i < cpu.MPstack.size(); ++i)
@@ -144,10 +159,10 @@ class Fuzzer {
   std::vector<std::string> buttons_;
 };
 
-// Four parts of 250,000 frames, five kits each.
-TEST(CpuFuzz, RandomProgramsPart1) { Fuzzer(0x8085).Sessions(5, 50000); }
-TEST(CpuFuzz, RandomProgramsPart2) { Fuzzer(0x2000).Sessions(5, 50000); }
-TEST(CpuFuzz, RandomProgramsPart3) { Fuzzer(0xC3C9).Sessions(5, 50000); }
-TEST(CpuFuzz, RandomProgramsPart4) { Fuzzer(0x76ED).Sessions(5, 50000); }
+// Four parts of 250,000 frames, a fresh memory every 50,000.
+TEST(CpuFuzz, RandomProgramsPart1) { Fuzzer(0x8085).Run(250000, 50000); }
+TEST(CpuFuzz, RandomProgramsPart2) { Fuzzer(0x2000).Run(250000, 50000); }
+TEST(CpuFuzz, RandomProgramsPart3) { Fuzzer(0xC3C9).Run(250000, 50000); }
+TEST(CpuFuzz, RandomProgramsPart4) { Fuzzer(0x76ED).Run(250000, 50000); }
 
 }  // namespace

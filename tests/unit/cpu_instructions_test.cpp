@@ -2,7 +2,8 @@
 // states are written as words: A=05 (a register's text, exactly), F=01010
 // (flags S Z AC P CY), PC=2003, M2050=3C (a memory cell), DS=ACBD,1234
 // (the data stack, bottom first; "DS=" is empty), RS=2003 (return
-// addresses), port18=3F, mask=00001011, dFlag=2, pause=0A, err=06.
+// addresses; "DS=full" and "RS=full" are stacks of kStackLimit entries
+// 1234 and 2100), port18=3F, mask=00001011, dFlag=2, pause=0A, err=06.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -45,6 +46,9 @@ std::vector<std::string> Stack(const std::vector<int32_t>& s) {
   return out;
 }
 
+const std::vector<std::string> kFullDataStack(Exicuter::kStackLimit, "1234");
+const std::vector<int32_t> kFullReturnStack(Exicuter::kStackLimit, 0x2100);
+
 void Apply(Kit& kit, const std::string& words) {
   Exicuter& cpu = kit.cpu();
   for (const std::string& w : Split(words, ' ')) {
@@ -57,7 +61,9 @@ void Apply(Kit& kit, const std::string& words) {
     } else if (key[0] == 'M') {
       kit.dat().save(key.substr(1), value);
     } else if (key == "DS") {
-      cpu.MPstack = Split(value, ',');
+      cpu.MPstack = value == "full" ? kFullDataStack : Split(value, ',');
+    } else if (key == "RS" && value == "full") {
+      cpu.tem_pnt = kFullReturnStack;
     } else if (key == "RS") {
       cpu.tem_pnt.clear();
       for (const std::string& v : Split(value, ',')) cpu.tem_pnt.push_back(Hexconverter::Tointeger(v));
@@ -79,6 +85,10 @@ void Check(Kit& kit, const std::string& words, const std::string& name) {
       EXPECT_EQ(kit.Flags(), value) << name << ": flags S Z AC P CY";
     } else if (key == "PC") {
       EXPECT_EQ(Hexconverter::Tohexadecimal(cpu.pointer), value) << name << ": pointer";
+    } else if (key == "DS" && value == "full") {
+      EXPECT_TRUE(cpu.MPstack == kFullDataStack) << name << ": data stack of " << cpu.MPstack.size();
+    } else if (key == "RS" && value == "full") {
+      EXPECT_TRUE(cpu.tem_pnt == kFullReturnStack) << name << ": return stack of " << cpu.tem_pnt.size();
     } else if (key == "DS") {
       EXPECT_EQ(cpu.MPstack, Split(value, ',')) << name << ": data stack";
     } else if (key == "RS") {
@@ -241,6 +251,40 @@ TEST(CpuInstructions, EmptyStacksShowError06AndChangeNothing) {
       {"DAD SP with no data entry", "DS= H=12 L=34 F=00001", {"39"}, 1, "err=06 PC=3 H=12 L=34 F=00001",
        "\nError: Stack empty at : 0003", 0x0003},
   });
+}
+
+TEST(CpuInstructions, FullStacksShowError07AndChangeNothing) {
+  const char* const full = "\nError: Stack full at : 2000";
+  RunCases({
+      {"PUSH B", "DS=full B=12 C=34", {"C5"}, 1, "err=07 PC=2000 DS=full B=12 C=34", full},
+      {"PUSH PSW", "DS=full A=C3 F=10101", {"F5"}, 1, "err=07 PC=2000 DS=full F=10101", full},
+      {"SPHL", "DS=full H=21 L=00", {"F9"}, 1, "err=07 PC=2000 DS=full", full},
+      {"LXI SP", "DS=full", {"31", "00", "30"}, 1, "err=07 PC=2000 DS=full", full},
+      {"CALL", "RS=full", {"CD", "00", "30"}, 1, "err=07 PC=2000 RS=full", full},
+      {"a conditional call that holds", "RS=full F=01000", {"CC", "00", "30"}, 1, "err=07 PC=2000 RS=full", full},
+      {"a conditional call that fails needs no room", "RS=full F=00000", {"CC"}, 1, "PC=2003 RS=full"},
+      {"a full return stack leaves PUSH free", "RS=full DS=", {"C5"}, 1, "PC=2001 RS=full DS=0000"},
+      {"a full data stack leaves CALL free", "DS=full RS=", {"CD", "00", "30"}, 1, "PC=3000 DS=full RS=2003"},
+      {"XTHL pops before it pushes", "DS=full H=12 L=34", {"E3"}, 1, "PC=2001 DS=full H=12 L=34"},
+      {"INX SP and DCX SP", "DS=full", {"33", "3B"}, 2, "PC=2002 DS=full"},
+      {"one below full takes one more", "DS=full", {"D1", "D5"}, 2, "PC=2002 D=12 E=34 DS=full"},
+  });
+}
+
+// Single stepping shows the bytes after the pointer, so the instruction is
+// executed alone here.
+TEST(CpuInstructions, RefusedPushReadsNoOperand) {
+  for (const char* opcode : {"31", "CD"}) {
+    Kit kit;
+    kit.cpu().MPstack = kFullDataStack;
+    kit.cpu().tem_pnt = kFullReturnStack;
+    kit.dat().save("2000", opcode);
+    kit.cpu().pointer = 0x2000;
+    kit.cpu().exe(opcode);
+    EXPECT_FALSE(kit.store.HasKey("2001.dat")) << opcode;
+    EXPECT_FALSE(kit.store.HasKey("2002.dat")) << opcode;
+    EXPECT_TRUE(kit.cpu().errorend) << opcode;
+  }
 }
 
 }  // namespace
