@@ -42,3 +42,11 @@ if [ -f tests/browser/package.json ]; then
     (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
   fi
 fi
+
+# The page's program editor: CodeMirror and esbuild, bundled at build time
+# (platform/web/web.cmake).
+if [ -f platform/web/editor/package.json ]; then
+  if [ ! -d platform/web/editor/node_modules/esbuild ] || [ platform/web/editor/package-lock.json -nt platform/web/editor/node_modules/.package-lock.json ]; then
+    (cd platform/web/editor && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+fi

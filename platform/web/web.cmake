@@ -1,6 +1,6 @@
 # The page: the kit's core and the web platform built with Emscripten into
-# kit85.js and kit85.wasm, beside a copy of every file of web/, in one
-# folder of static files: build-web/web/.
+# kit85.js and kit85.wasm, beside a copy of every file of web/ and the
+# program editor's bundle, in one folder of static files: build-web/web/.
 set(KIT85_WEB_OUT ${CMAKE_BINARY_DIR}/web)
 
 file(GLOB KIT85_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
@@ -30,10 +30,30 @@ add_custom_target(kit85_web_files ALL
   COMMENT "Copying the page's files into ${KIT85_WEB_OUT}")
 add_dependencies(kit85_web kit85_web_files)
 
+# The program editor: its own source and the CodeMirror packages (from
+# platform/web/editor/package-lock.json, installed by scripts/setup.sh)
+# bundled by esbuild into editor.js of the page, with the bundled packages'
+# licences in editor.licenses.txt.
+find_program(KIT85_NODE node REQUIRED)
+set(KIT85_EDITOR_DIR ${CMAKE_SOURCE_DIR}/platform/web/editor)
+if(NOT EXISTS ${KIT85_EDITOR_DIR}/node_modules/esbuild)
+  message(FATAL_ERROR "The editor's npm packages are missing: run scripts/setup.sh (npm ci in ${KIT85_EDITOR_DIR})")
+endif()
+file(GLOB KIT85_EDITOR_SOURCES CONFIGURE_DEPENDS ${KIT85_EDITOR_DIR}/src/*.js)
+add_custom_command(
+  OUTPUT ${KIT85_WEB_OUT}/editor.js ${KIT85_WEB_OUT}/editor.licenses.txt
+  COMMAND ${KIT85_NODE} ${KIT85_EDITOR_DIR}/build.mjs ${KIT85_WEB_OUT}/editor.js
+  DEPENDS ${KIT85_EDITOR_SOURCES} ${KIT85_EDITOR_DIR}/build.mjs ${KIT85_EDITOR_DIR}/package-lock.json
+          ${KIT85_EDITOR_DIR}/node_modules/.package-lock.json
+  WORKING_DIRECTORY ${KIT85_EDITOR_DIR}
+  COMMENT "Bundling the program editor (esbuild)"
+  VERBATIM)
+add_custom_target(kit85_web_editor ALL DEPENDS ${KIT85_WEB_OUT}/editor.js)
+
 # Last, the service worker gets the list of every file now in the folder and
 # a hash of their contents as its cache version (precache.cmake).
 add_custom_target(kit85_web_precache ALL
   COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${KIT85_WEB_OUT} -DSW_SOURCE=${CMAKE_SOURCE_DIR}/web/sw.js
           -P ${CMAKE_SOURCE_DIR}/platform/web/precache.cmake
   COMMENT "Writing the service worker's file list")
-add_dependencies(kit85_web_precache kit85_web kit85_web_files)
+add_dependencies(kit85_web_precache kit85_web kit85_web_files kit85_web_editor)
