@@ -31,11 +31,10 @@ test('the editor takes typing, highlights 8085 source, undoes, and marks errors 
   const { page } = s;
   const content = await mountEditor(page);
   await content.click();
-  await page.keyboard.type("START:\tMVI A, 0FFH ; load\n\tDB 'IT''S', 1010B\nLOOP\tJMP START\n\tBOGUS X");
-  assert.equal(
-    await page.evaluate(() => window.ed.text()),
-    "START:\tMVI A, 0FFH ; load\n\tDB 'IT''S', 1010B\nLOOP\tJMP START\n\tBOGUS X",
-  );
+  // Enter keeps the indentation of the line before.
+  await page.keyboard.type("START:\tMVI A, 0FFH ; load\nLOOP\tDB 'IT''S', 1010B\n\tJMP START\nBOGUS X");
+  const typed = "START:\tMVI A, 0FFH ; load\nLOOP\tDB 'IT''S', 1010B\n\tJMP START\n\tBOGUS X";
+  assert.equal(await page.evaluate(() => window.ed.text()), typed);
 
   const tokens = await page.evaluate(() =>
     [...document.querySelector('#bundle-test .asm-editor-host').shadowRoot.querySelectorAll('[class^="tok-"]')].map(
@@ -44,8 +43,8 @@ test('the editor takes typing, highlights 8085 source, undoes, and marks errors 
   );
   assert.deepEqual(tokens, [
     'tok-label:START:', 'tok-mnemonic:MVI', 'tok-register:A', 'tok-number:0FFH', 'tok-comment:; load',
-    'tok-directive:DB', "tok-string:'IT''S'", 'tok-number:1010B',
-    'tok-label:LOOP', 'tok-mnemonic:JMP',
+    'tok-label:LOOP', 'tok-directive:DB', "tok-string:'IT''S'", 'tok-number:1010B',
+    'tok-mnemonic:JMP',
   ]);
 
   // Line numbers, one a line.
@@ -64,7 +63,7 @@ test('the editor takes typing, highlights 8085 source, undoes, and marks errors 
 
   // Undo takes back the typing; goTo puts the cursor on a line.
   await page.keyboard.press('Control+z');
-  assert.notEqual(await page.evaluate(() => window.ed.text()), "START:\tMVI A, 0FFH ; load\n\tDB 'IT''S', 1010B\nLOOP\tJMP START\n\tBOGUS X");
+  assert.notEqual(await page.evaluate(() => window.ed.text()), typed);
   for (let i = 0; i < 40; i++) await page.keyboard.press('Control+z');
   assert.equal(await page.evaluate(() => window.ed.text()), '');
   await page.keyboard.press('Control+Shift+z');
@@ -82,9 +81,10 @@ test('on a phone the editor is editable content that Backspace, Enter and Tab wo
   assert.equal(await content.getAttribute('role'), 'textbox');
   assert.equal(await content.getAttribute('aria-label'), 'Program source');
   await content.tap();
-  await page.evaluate(() => window.ed.goTo(1, 11));
+  await page.evaluate(() => window.ed.goTo(1, 10));
   await page.keyboard.press('Backspace');
-  await page.keyboard.type('6H');
+  await page.keyboard.type('6');
+  await page.keyboard.press('End');
   await page.keyboard.press('Enter');
   await page.keyboard.type('HLT');
   // Enter keeps the line's indentation.

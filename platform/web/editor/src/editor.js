@@ -114,7 +114,6 @@ const theme = EditorView.theme(
     '.cm-error-range': { textDecoration: 'underline wavy #ff6b6b', textUnderlineOffset: '3px' },
     '.cm-error-gutter .cm-gutterElement': { width: '1.1em', padding: '0 2px', cursor: 'default' },
     '.cm-error-marker': { color: '#ff6b6b', fontWeight: '700' },
-    '&light .cm-error-marker': { color: '#c62828' },
     '.cm-selectionBackground, ::selection': { backgroundColor: 'rgba(124, 199, 255, 0.3)' },
     '.tok-comment': { color: 'var(--asm-comment, #8fae9a)', fontStyle: 'italic' },
     '.tok-mnemonic': { color: 'var(--asm-mnemonic, #7cc7ff)', fontWeight: '600' },
@@ -140,9 +139,12 @@ class ErrorMarker extends GutterMarker {
   }
   toDOM() {
     const el = document.createElement('span');
-    el.className = 'cm-error-marker';
     el.textContent = '!';
-    el.title = this.message;
+    // The gutter's spacer (no message) only gives it its width.
+    if (this.message) {
+      el.className = 'cm-error-marker';
+      el.title = this.message;
+    }
     return el;
   }
 }
