@@ -19,6 +19,7 @@ void SetUpCommandLine(CLI::App& app);
 int RunCommandLine(CLI::App& app, int argc, char** argv, const int& exitCode);
 
 // The subcommands, in alphabetical order.
+void RegisterCpm(CLI::App& app, int& exitCode);     // cpm_cmd.cpp
 void RegisterScript(CLI::App& app, int& exitCode);  // script_command.cpp
 void RegisterServe(CLI::App& app, int& exitCode);   // serve.cpp
 

@@ -6,6 +6,7 @@ int main(int argc, char** argv) {
   CLI::App app;
   cli::SetUpCommandLine(app);
   int exitCode = 0;
+  cli::RegisterCpm(app, exitCode);
   cli::RegisterScript(app, exitCode);
   cli::RegisterServe(app, exitCode);
   return cli::RunCommandLine(app, argc, argv, exitCode);

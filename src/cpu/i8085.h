@@ -1,0 +1,596 @@
+// The exact Intel 8085: integer registers, one stack in memory at SP, the
+// flag byte S Z K AC 0 P V CY, and every one of the 256 opcodes, the ten
+// undocumented ones included (08h DSUB, 10h ARHL, 18h RDEL, 28h LDHI,
+// 38h LDSI, CBh RSTV, D9h SHLX, DDh JNK, EDh LHLX, FDh JK).
+//
+// The processor talks to nothing but its board, a class given as the
+// template parameter, so that every call is inlined and the board of a
+// bare 64 KiB array costs what an array access costs:
+//
+//   struct Board {
+//     int Fetch(uint16_t addr);            // opcode byte, or -1: no instruction there
+//     uint8_t Read(uint16_t addr);         // operand and data reads
+//     void Write(uint16_t addr, uint8_t v);
+//     uint8_t In(uint8_t port);
+//     void Out(uint8_t port, uint8_t v);
+//     void Halt();                         // HLT executed (PC is past it)
+//     void Undefined(uint16_t addr);       // Fetch gave -1 at addr (PC stays)
+//     bool Sid();                          // the serial input line, for RIM
+//     void Sod(bool level);                // SIM changed the serial output line
+//   };
+//
+// The whole processor state is the plain value `Registers`: a snapshot is a
+// copy and a restore an assignment. Every other change a step makes goes
+// through Write, Out and Sod, so a debugger that wraps the board and
+// records what a Write overwrites can undo a step exactly.
+//
+// The flag rules, and where the published descriptions of the chip differ:
+// - ADD, ADC, SUB, SBB, CMP, INR, DCR and their immediates: S, Z, P from
+//   the result; AC the carry out of bit 3 of the adder. The 8085 subtracts
+//   by adding the complement, so after a subtraction AC is set when there
+//   is NO borrow out of bit 3.
+// - V (bit 1) is the signed overflow of those operations: the carry into
+//   bit 7 differs from the carry out of it.
+// - K (bit 5, also called X5 or UI): V exclusive-or S, the signed "less
+//   than" of a comparison, as found on the silicon. The older published
+//   formula (K = S1.S2 + S1.R' + S2.R') is not followed. INX and DCX set K
+//   on a 16-bit overflow (INX giving 0000h) or underflow (DCX giving
+//   FFFFh) and clear it otherwise; they change no other flag.
+// - INR and DCR do not change CY.
+// - ANA and ANI set AC (the 8085; the 8080 used bit 3 of the operands),
+//   ORA, ORI, XRA, XRI clear it; all of them clear CY, V and K.
+// - DAA corrects from the flags and A as they were: +06h when the low
+//   digit is above 9 or AC is set, +60h (and CY) when A is above 99h or CY
+//   is set; AC is the carry out of bit 3 of that addition, V and K follow
+//   the addition as for ADD.
+// - DAD changes CY only. DSUB (HL - BC) sets every flag: S, P, AC, V, K
+//   from the high byte's subtraction, CY its borrow, Z from all 16 bits.
+// - LDHI, LDSI, SHLX, LHLX change no flag; ARHL and RDEL change CY only.
+// - Bit 3 of the flag byte is always 0, POP PSW included.
+// - RIM: bit 7 the SID line, bits 6-4 the pending RST 7.5/6.5/5.5, bit 3
+//   the interrupt enable, bits 2-0 the masks (all set after reset).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace i8085 {
+
+enum Flag : uint8_t {
+  kCY = 0x01,
+  kV = 0x02,
+  kP = 0x04,
+  kAC = 0x10,
+  kK = 0x20,
+  kZ = 0x40,
+  kS = 0x80,
+};
+
+// Register numbers as the opcodes encode them; 6 is the memory operand M
+// (the flag byte sits there in the array).
+enum Reg : uint8_t { kB = 0, kC = 1, kD = 2, kE = 3, kH = 4, kL = 5, kF = 6, kA = 7 };
+
+struct Registers {
+  std::array<uint8_t, 8> r{};  // B C D E H L F A
+  uint16_t sp = 0;
+  uint16_t pc = 0;
+  uint8_t mask = 0x07;     // RIM bits 2-0: M7.5 M6.5 M5.5
+  uint8_t pending = 0;     // RIM bits 6-4: RST 7.5, 6.5, 5.5 pending
+  bool ie = false;         // interrupts enabled
+  bool sod = false;        // the serial output latch
+  bool halted = false;
+  uint64_t cycles = 0;     // T-states executed
+  uint64_t instructions = 0;
+
+  uint8_t& a() { return r[kA]; }
+  uint8_t& f() { return r[kF]; }
+  uint8_t a() const { return r[kA]; }
+  uint8_t f() const { return r[kF]; }
+  uint16_t bc() const { return static_cast<uint16_t>(r[kB] << 8 | r[kC]); }
+  uint16_t de() const { return static_cast<uint16_t>(r[kD] << 8 | r[kE]); }
+  uint16_t hl() const { return static_cast<uint16_t>(r[kH] << 8 | r[kL]); }
+  void set_bc(uint16_t v) { r[kB] = static_cast<uint8_t>(v >> 8), r[kC] = static_cast<uint8_t>(v); }
+  void set_de(uint16_t v) { r[kD] = static_cast<uint8_t>(v >> 8), r[kE] = static_cast<uint8_t>(v); }
+  void set_hl(uint16_t v) { r[kH] = static_cast<uint8_t>(v >> 8), r[kL] = static_cast<uint8_t>(v); }
+  bool flag(Flag fl) const { return (r[kF] & fl) != 0; }
+};
+
+// T-states of each opcode: `base` when a conditional instruction's
+// condition fails (or for any other instruction), `taken` when it holds.
+struct Timing {
+  std::array<uint8_t, 256> base;
+  std::array<uint8_t, 256> taken;
+};
+const Timing& Timings();
+
+// S, Z and P of each byte value.
+struct SzpTable {
+  std::array<uint8_t, 256> v{};
+  constexpr SzpTable() {
+    for (int i = 0; i < 256; ++i) {
+      int bits = 0;
+      for (int b = 0; b < 8; ++b) bits += (i >> b) & 1;
+      v[i] = static_cast<uint8_t>((i & 0x80) | (i == 0 ? kZ : 0) | ((bits & 1) == 0 ? kP : 0));
+    }
+  }
+};
+inline constexpr SzpTable kSzp{};
+
+// The flag byte after DAA on A with the given flags, and the new A (in the
+// high byte of the result).
+uint16_t Daa(uint8_t a, uint8_t f);
+
+template <class Board>
+class Core {
+ public:
+  explicit Core(Board& board) : board_(board), t_(Timings()) {}
+
+  Registers regs;
+
+  // Power-on reset: PC 0000h, interrupts disabled and masked.
+  void Reset() {
+    const Registers fresh;
+    regs = fresh;
+  }
+
+  // Executes one instruction; returns its T-states (0 when there is no
+  // instruction at PC: the board's Undefined was called, nothing changed).
+  int Step() { return Execute(); }
+
+  // Executes up to n instructions, stopping early after a HLT, at an
+  // opcode that is none, or once stop() (asked after every instruction)
+  // says so. Returns how many it executed. The loop keeps the step in one
+  // piece of code with the board at hand, the fast way to run many.
+  template <class Stop>
+  uint64_t Run(uint64_t n, Stop&& stop) {
+    uint64_t done = 0;
+    while (done < n) {
+      if (Execute() == 0) break;
+      ++done;
+      if (regs.halted || stop()) break;
+    }
+    return done;
+  }
+
+  Board& board() { return board_; }
+
+ private:
+  uint8_t& R(int i) { return regs.r[static_cast<std::size_t>(i)]; }
+  uint8_t Imm8() { return board_.Read(regs.pc++); }
+  uint16_t Imm16() {
+    const uint8_t lo = board_.Read(regs.pc++);
+    const uint8_t hi = board_.Read(regs.pc++);
+    return static_cast<uint16_t>(hi << 8 | lo);
+  }
+  uint8_t ReadM() { return board_.Read(regs.hl()); }
+  void WriteM(uint8_t v) { board_.Write(regs.hl(), v); }
+  void Push(uint16_t v) {
+    board_.Write(--regs.sp, static_cast<uint8_t>(v >> 8));
+    board_.Write(--regs.sp, static_cast<uint8_t>(v));
+  }
+  uint16_t Pop() {
+    const uint8_t lo = board_.Read(regs.sp++);
+    const uint8_t hi = board_.Read(regs.sp++);
+    return static_cast<uint16_t>(hi << 8 | lo);
+  }
+
+  // The adder: A + v + carry, or A - v - borrow as A + ~v + !borrow.
+  static uint8_t AddFlags(unsigned a, unsigned v, unsigned r) {
+    const uint8_t res = static_cast<uint8_t>(r);
+    unsigned f = kSzp.v[res] | ((r >> 8) & kCY) | ((a ^ v ^ r) & kAC);
+    const unsigned ov = ((a ^ r) & (v ^ r) & 0x80) >> 7;
+    f |= ov << 1 | ((ov ^ (res >> 7)) << 5);
+    return static_cast<uint8_t>(f);
+  }
+  static uint8_t SubFlags(unsigned a, unsigned v, unsigned r) {
+    const uint8_t res = static_cast<uint8_t>(r);
+    unsigned f = kSzp.v[res] | ((r >> 8) & kCY) | (~(a ^ v ^ r) & kAC);
+    const unsigned ov = ((a ^ v) & (a ^ r) & 0x80) >> 7;
+    f |= ov << 1 | ((ov ^ (res >> 7)) << 5);
+    return static_cast<uint8_t>(f);
+  }
+  void Add(uint8_t v, unsigned carry) {
+    const unsigned a = regs.r[kA];
+    const unsigned r = a + v + carry;
+    regs.r[kF] = AddFlags(a, v, r);
+    regs.r[kA] = static_cast<uint8_t>(r);
+  }
+  void Sub(uint8_t v, unsigned borrow) {
+    const unsigned a = regs.r[kA];
+    const unsigned r = a - v - borrow;
+    regs.r[kF] = SubFlags(a, v, r);
+    regs.r[kA] = static_cast<uint8_t>(r);
+  }
+  void Cmp(uint8_t v) {
+    const unsigned a = regs.r[kA];
+    regs.r[kF] = SubFlags(a, v, a - v);
+  }
+  void Ana(uint8_t v) {
+    regs.r[kA] &= v;
+    regs.r[kF] = static_cast<uint8_t>(kSzp.v[regs.r[kA]] | kAC);
+  }
+  void Xra(uint8_t v) {
+    regs.r[kA] ^= v;
+    regs.r[kF] = kSzp.v[regs.r[kA]];
+  }
+  void Ora(uint8_t v) {
+    regs.r[kA] |= v;
+    regs.r[kF] = kSzp.v[regs.r[kA]];
+  }
+  uint8_t Inr(uint8_t v) {
+    const unsigned r = v + 1u;
+    regs.r[kF] = static_cast<uint8_t>((AddFlags(v, 1, r) & ~kCY) | (regs.r[kF] & kCY));
+    return static_cast<uint8_t>(r);
+  }
+  uint8_t Dcr(uint8_t v) {
+    const unsigned r = v - 1u;
+    regs.r[kF] = static_cast<uint8_t>((SubFlags(v, 1, r) & ~kCY) | (regs.r[kF] & kCY));
+    return static_cast<uint8_t>(r);
+  }
+  void Alu(int op, uint8_t v) {
+    switch (op) {
+      case 0: Add(v, 0); break;
+      case 1: Add(v, regs.r[kF] & kCY); break;
+      case 2: Sub(v, 0); break;
+      case 3: Sub(v, regs.r[kF] & kCY); break;
+      case 4: Ana(v); break;
+      case 5: Xra(v); break;
+      case 6: Ora(v); break;
+      default: Cmp(v); break;
+    }
+  }
+  // INX and DCX: K tells a 16-bit overflow or underflow.
+  uint16_t Inx(uint16_t v) {
+    const uint16_t r = static_cast<uint16_t>(v + 1);
+    regs.r[kF] = static_cast<uint8_t>((regs.r[kF] & ~kK) | (r == 0 ? kK : 0));
+    return r;
+  }
+  uint16_t Dcx(uint16_t v) {
+    const uint16_t r = static_cast<uint16_t>(v - 1);
+    regs.r[kF] = static_cast<uint8_t>((regs.r[kF] & ~kK) | (r == 0xFFFF ? kK : 0));
+    return r;
+  }
+  void Dad(uint16_t v) {
+    const uint32_t r = static_cast<uint32_t>(regs.hl()) + v;
+    regs.set_hl(static_cast<uint16_t>(r));
+    regs.r[kF] = static_cast<uint8_t>((regs.r[kF] & ~kCY) | (r >> 16));
+  }
+  void Dsub() {
+    const unsigned l = regs.r[kL], c = regs.r[kC], h = regs.r[kH], b = regs.r[kB];
+    const unsigned lo = l - c;
+    const unsigned hi = h - b - ((lo >> 8) & 1);
+    uint8_t f = SubFlags(h, b, hi);
+    if (static_cast<uint8_t>(lo) != 0) f = static_cast<uint8_t>(f & ~kZ);
+    regs.r[kF] = f;
+    regs.r[kL] = static_cast<uint8_t>(lo);
+    regs.r[kH] = static_cast<uint8_t>(hi);
+  }
+  // Conditions by the opcode's bits 5-3: NZ Z NC C PO PE P M.
+  bool Cond(int cc) const {
+    const uint8_t f = regs.r[kF];
+    switch (cc) {
+      case 0: return !(f & kZ);
+      case 1: return (f & kZ) != 0;
+      case 2: return !(f & kCY);
+      case 3: return (f & kCY) != 0;
+      case 4: return !(f & kP);
+      case 5: return (f & kP) != 0;
+      case 6: return !(f & kS);
+      default: return (f & kS) != 0;
+    }
+  }
+  // A conditional jump does not read its operand bytes when it fails.
+  int Jump(bool taken, uint8_t op) {
+    if (taken) {
+      regs.pc = Imm16();
+      return t_.taken[op];
+    }
+    regs.pc = static_cast<uint16_t>(regs.pc + 2);
+    return t_.base[op];
+  }
+  int Call(bool taken, uint8_t op) {
+    if (taken) {
+      const uint16_t target = Imm16();
+      Push(regs.pc);
+      regs.pc = target;
+      return t_.taken[op];
+    }
+    regs.pc = static_cast<uint16_t>(regs.pc + 2);
+    return t_.base[op];
+  }
+  int Ret(bool taken, uint8_t op) {
+    if (taken) {
+      regs.pc = Pop();
+      return t_.taken[op];
+    }
+    return t_.base[op];
+  }
+  void Rst(uint16_t target) {
+    Push(regs.pc);
+    regs.pc = target;
+  }
+
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
+  inline int Execute();
+
+  Board& board_;
+  const Timing& t_;
+};
+
+// One case per opcode; the register and condition numbers are constants in
+// every case, so each compiles to its own few instructions.
+#define I8085_MOV_ROW(d)                                                        \
+  case 0x40 | (d << 3) | 0: R(d) = R(kB); break;                                \
+  case 0x40 | (d << 3) | 1: R(d) = R(kC); break;                                \
+  case 0x40 | (d << 3) | 2: R(d) = R(kD); break;                                \
+  case 0x40 | (d << 3) | 3: R(d) = R(kE); break;                                \
+  case 0x40 | (d << 3) | 4: R(d) = R(kH); break;                                \
+  case 0x40 | (d << 3) | 5: R(d) = R(kL); break;                                \
+  case 0x40 | (d << 3) | 6: R(d) = ReadM(); break;                              \
+  case 0x40 | (d << 3) | 7: R(d) = R(kA); break;
+#define I8085_ALU_ROW(o)                                                        \
+  case 0x80 | (o << 3) | 0: Alu(o, R(kB)); break;                               \
+  case 0x80 | (o << 3) | 1: Alu(o, R(kC)); break;                               \
+  case 0x80 | (o << 3) | 2: Alu(o, R(kD)); break;                               \
+  case 0x80 | (o << 3) | 3: Alu(o, R(kE)); break;                               \
+  case 0x80 | (o << 3) | 4: Alu(o, R(kH)); break;                               \
+  case 0x80 | (o << 3) | 5: Alu(o, R(kL)); break;                               \
+  case 0x80 | (o << 3) | 6: Alu(o, ReadM()); break;                             \
+  case 0x80 | (o << 3) | 7: Alu(o, R(kA)); break;                               \
+  case 0xC6 | (o << 3): Alu(o, Imm8()); break;
+#define I8085_REG_ROW(d)                                                        \
+  case 0x04 | (d << 3): R(d) = Inr(R(d)); break;                                \
+  case 0x05 | (d << 3): R(d) = Dcr(R(d)); break;                                \
+  case 0x06 | (d << 3): R(d) = Imm8(); break;
+#define I8085_COND_ROW(c)                                                       \
+  case 0xC0 | (c << 3): return Finish(Ret(Cond(c), op));                        \
+  case 0xC2 | (c << 3): return Finish(Jump(Cond(c), op));                       \
+  case 0xC4 | (c << 3): return Finish(Call(Cond(c), op));                       \
+  case 0xC7 | (c << 3): Rst(c * 8); break;
+
+template <class Board>
+inline int Core<Board>::Execute() {
+  const int fetched = board_.Fetch(regs.pc);
+  if (fetched < 0) {
+    board_.Undefined(regs.pc);
+    return 0;
+  }
+  const uint8_t op = static_cast<uint8_t>(fetched);
+  ++regs.pc;
+  auto Finish = [this](int t) {
+    regs.cycles += static_cast<unsigned>(t);
+    ++regs.instructions;
+    return t;
+  };
+  switch (op) {
+    I8085_MOV_ROW(0)
+    I8085_MOV_ROW(1)
+    I8085_MOV_ROW(2)
+    I8085_MOV_ROW(3)
+    I8085_MOV_ROW(4)
+    I8085_MOV_ROW(5)
+    I8085_MOV_ROW(7)
+    case 0x70: WriteM(R(kB)); break;  // MOV M,B
+    case 0x71: WriteM(R(kC)); break;  // MOV M,C
+    case 0x72: WriteM(R(kD)); break;  // MOV M,D
+    case 0x73: WriteM(R(kE)); break;  // MOV M,E
+    case 0x74: WriteM(R(kH)); break;  // MOV M,H
+    case 0x75: WriteM(R(kL)); break;  // MOV M,L
+    case 0x76:                        // HLT
+      regs.halted = true;
+      board_.Halt();
+      break;
+    case 0x77: WriteM(R(kA)); break;  // MOV M,A
+    I8085_ALU_ROW(0)
+    I8085_ALU_ROW(1)
+    I8085_ALU_ROW(2)
+    I8085_ALU_ROW(3)
+    I8085_ALU_ROW(4)
+    I8085_ALU_ROW(5)
+    I8085_ALU_ROW(6)
+    I8085_ALU_ROW(7)
+    I8085_REG_ROW(0)
+    I8085_REG_ROW(1)
+    I8085_REG_ROW(2)
+    I8085_REG_ROW(3)
+    I8085_REG_ROW(4)
+    I8085_REG_ROW(5)
+    I8085_REG_ROW(7)
+    case 0x34: WriteM(Inr(ReadM())); break;  // INR M
+    case 0x35: WriteM(Dcr(ReadM())); break;  // DCR M
+    case 0x36: {                             // MVI M,d8
+      const uint8_t v = Imm8();
+      WriteM(v);
+      break;
+    }
+    I8085_COND_ROW(0)
+    I8085_COND_ROW(1)
+    I8085_COND_ROW(2)
+    I8085_COND_ROW(3)
+    I8085_COND_ROW(4)
+    I8085_COND_ROW(5)
+    I8085_COND_ROW(6)
+    I8085_COND_ROW(7)
+
+    case 0x00: break;                                  // NOP
+    case 0x01: regs.set_bc(Imm16()); break;            // LXI B,d16
+    case 0x11: regs.set_de(Imm16()); break;            // LXI D,d16
+    case 0x21: regs.set_hl(Imm16()); break;            // LXI H,d16
+    case 0x31: regs.sp = Imm16(); break;               // LXI SP,d16
+    case 0x02: board_.Write(regs.bc(), R(kA)); break;  // STAX B
+    case 0x12: board_.Write(regs.de(), R(kA)); break;  // STAX D
+    case 0x0A: R(kA) = board_.Read(regs.bc()); break;  // LDAX B
+    case 0x1A: R(kA) = board_.Read(regs.de()); break;  // LDAX D
+    case 0x03: regs.set_bc(Inx(regs.bc())); break;     // INX B
+    case 0x13: regs.set_de(Inx(regs.de())); break;     // INX D
+    case 0x23: regs.set_hl(Inx(regs.hl())); break;     // INX H
+    case 0x33: regs.sp = Inx(regs.sp); break;          // INX SP
+    case 0x0B: regs.set_bc(Dcx(regs.bc())); break;     // DCX B
+    case 0x1B: regs.set_de(Dcx(regs.de())); break;     // DCX D
+    case 0x2B: regs.set_hl(Dcx(regs.hl())); break;     // DCX H
+    case 0x3B: regs.sp = Dcx(regs.sp); break;          // DCX SP
+    case 0x09: Dad(regs.bc()); break;                  // DAD B
+    case 0x19: Dad(regs.de()); break;                  // DAD D
+    case 0x29: Dad(regs.hl()); break;                  // DAD H
+    case 0x39: Dad(regs.sp); break;                    // DAD SP
+    case 0x07: {                                       // RLC
+      const uint8_t a = R(kA);
+      R(kA) = static_cast<uint8_t>(a << 1 | a >> 7);
+      R(kF) = static_cast<uint8_t>((R(kF) & ~kCY) | (a >> 7));
+      break;
+    }
+    case 0x0F: {  // RRC
+      const uint8_t a = R(kA);
+      R(kA) = static_cast<uint8_t>(a >> 1 | a << 7);
+      R(kF) = static_cast<uint8_t>((R(kF) & ~kCY) | (a & 1));
+      break;
+    }
+    case 0x17: {  // RAL
+      const uint8_t a = R(kA);
+      R(kA) = static_cast<uint8_t>(a << 1 | (R(kF) & kCY));
+      R(kF) = static_cast<uint8_t>((R(kF) & ~kCY) | (a >> 7));
+      break;
+    }
+    case 0x1F: {  // RAR
+      const uint8_t a = R(kA);
+      R(kA) = static_cast<uint8_t>(a >> 1 | (R(kF) & kCY) << 7);
+      R(kF) = static_cast<uint8_t>((R(kF) & ~kCY) | (a & 1));
+      break;
+    }
+    case 0x20: {  // RIM
+      R(kA) = static_cast<uint8_t>((board_.Sid() ? 0x80 : 0) | (regs.pending & 0x70) | (regs.ie ? 0x08 : 0) |
+                                   (regs.mask & 0x07));
+      break;
+    }
+    case 0x30: {  // SIM
+      const uint8_t a = R(kA);
+      if (a & 0x08) regs.mask = a & 0x07;
+      if (a & 0x10) regs.pending = static_cast<uint8_t>(regs.pending & ~0x40);
+      if (a & 0x40) {
+        regs.sod = (a & 0x80) != 0;
+        board_.Sod(regs.sod);
+      }
+      break;
+    }
+    case 0x22: {  // SHLD a16
+      const uint16_t addr = Imm16();
+      board_.Write(addr, R(kL));
+      board_.Write(static_cast<uint16_t>(addr + 1), R(kH));
+      break;
+    }
+    case 0x2A: {  // LHLD a16
+      const uint16_t addr = Imm16();
+      R(kL) = board_.Read(addr);
+      R(kH) = board_.Read(static_cast<uint16_t>(addr + 1));
+      break;
+    }
+    case 0x32: board_.Write(Imm16(), R(kA)); break;  // STA a16
+    case 0x3A: R(kA) = board_.Read(Imm16()); break;  // LDA a16
+    case 0x27: {                                     // DAA
+      const uint16_t v = Daa(R(kA), R(kF));
+      R(kA) = static_cast<uint8_t>(v >> 8);
+      R(kF) = static_cast<uint8_t>(v);
+      break;
+    }
+    case 0x2F: R(kA) = static_cast<uint8_t>(~R(kA)); break;      // CMA
+    case 0x37: R(kF) = static_cast<uint8_t>(R(kF) | kCY); break;  // STC
+    case 0x3F: R(kF) = static_cast<uint8_t>(R(kF) ^ kCY); break;  // CMC
+    case 0xC3: regs.pc = Imm16(); break;                          // JMP a16
+    case 0xCD: {                                                  // CALL a16
+      const uint16_t target = Imm16();
+      Push(regs.pc);
+      regs.pc = target;
+      break;
+    }
+    case 0xC9: regs.pc = Pop(); break;  // RET
+    case 0xC1: regs.set_bc(Pop()); break;  // POP B
+    case 0xD1: regs.set_de(Pop()); break;  // POP D
+    case 0xE1: regs.set_hl(Pop()); break;  // POP H
+    case 0xF1: {                           // POP PSW
+      const uint16_t v = Pop();
+      R(kF) = static_cast<uint8_t>(v & 0xF7);
+      R(kA) = static_cast<uint8_t>(v >> 8);
+      break;
+    }
+    case 0xC5: Push(regs.bc()); break;  // PUSH B
+    case 0xD5: Push(regs.de()); break;  // PUSH D
+    case 0xE5: Push(regs.hl()); break;  // PUSH H
+    case 0xF5: Push(static_cast<uint16_t>(R(kA) << 8 | R(kF))); break;  // PUSH PSW
+    case 0xD3: {                                                      // OUT p8
+      const uint8_t port = Imm8();
+      board_.Out(port, R(kA));
+      break;
+    }
+    case 0xDB: {  // IN p8
+      const uint8_t port = Imm8();
+      R(kA) = board_.In(port);
+      break;
+    }
+    case 0xE3: {  // XTHL
+      const uint8_t lo = board_.Read(regs.sp);
+      const uint8_t hi = board_.Read(static_cast<uint16_t>(regs.sp + 1));
+      board_.Write(regs.sp, R(kL));
+      board_.Write(static_cast<uint16_t>(regs.sp + 1), R(kH));
+      R(kL) = lo;
+      R(kH) = hi;
+      break;
+    }
+    case 0xE9: regs.pc = regs.hl(); break;  // PCHL
+    case 0xF9: regs.sp = regs.hl(); break;  // SPHL
+    case 0xEB: {                            // XCHG
+      const uint16_t de = regs.de();
+      regs.set_de(regs.hl());
+      regs.set_hl(de);
+      break;
+    }
+    case 0xF3: regs.ie = false; break;  // DI
+    case 0xFB: regs.ie = true; break;   // EI
+
+    // The undocumented instructions.
+    case 0x08: Dsub(); break;  // DSUB
+    case 0x10: {               // ARHL
+      const uint16_t hl = regs.hl();
+      R(kF) = static_cast<uint8_t>((R(kF) & ~kCY) | (hl & 1));
+      regs.set_hl(static_cast<uint16_t>((hl >> 1) | (hl & 0x8000)));
+      break;
+    }
+    case 0x18: {  // RDEL
+      const uint16_t de = regs.de();
+      regs.set_de(static_cast<uint16_t>(de << 1 | (R(kF) & kCY)));
+      R(kF) = static_cast<uint8_t>((R(kF) & ~kCY) | (de >> 15));
+      break;
+    }
+    case 0x28: regs.set_de(static_cast<uint16_t>(regs.hl() + Imm8())); break;  // LDHI d8
+    case 0x38: regs.set_de(static_cast<uint16_t>(regs.sp + Imm8())); break;    // LDSI d8
+    case 0xCB:                                                                 // RSTV
+      if (R(kF) & kV) {
+        Rst(0x40);
+        return Finish(t_.taken[op]);
+      }
+      break;
+    case 0xD9: {  // SHLX
+      const uint16_t de = regs.de();
+      board_.Write(de, R(kL));
+      board_.Write(static_cast<uint16_t>(de + 1), R(kH));
+      break;
+    }
+    case 0xED: {  // LHLX
+      const uint16_t de = regs.de();
+      R(kL) = board_.Read(de);
+      R(kH) = board_.Read(static_cast<uint16_t>(de + 1));
+      break;
+    }
+    case 0xDD: return Finish(Jump(!(R(kF) & kK), op));  // JNK a16
+    case 0xFD: return Finish(Jump((R(kF) & kK) != 0, op));  // JK a16
+  }
+  return Finish(t_.base[op]);
+}
+
+#undef I8085_MOV_ROW
+#undef I8085_ALU_ROW
+#undef I8085_REG_ROW
+#undef I8085_COND_ROW
+
+}  // namespace i8085

@@ -1,0 +1,23 @@
+# Runs kit85 cpm PROGRAM [--max-steps MAX_STEPS]; checks the exit code
+# (EXPECTED_CODE, 0 when not given), standard output against EXPECTED when
+# given, and that standard error ends with the instruction and T-state count.
+if(NOT DEFINED EXPECTED_CODE)
+  set(EXPECTED_CODE 0)
+endif()
+set(args cpm ${PROGRAM})
+if(DEFINED MAX_STEPS)
+  list(APPEND args --max-steps ${MAX_STEPS})
+endif()
+execute_process(COMMAND ${KIT85} ${args} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
+if(NOT code STREQUAL EXPECTED_CODE)
+  message(FATAL_ERROR "exit code ${code}, expected ${EXPECTED_CODE}\nstdout: ${out}\nstderr: ${err}")
+endif()
+if(DEFINED EXPECTED)
+  file(READ ${EXPECTED} want)
+  if(NOT out STREQUAL want)
+    message(FATAL_ERROR "output differs from ${EXPECTED}\n--- got:\n${out}\n--- expected:\n${want}")
+  endif()
+endif()
+if(NOT err MATCHES "instructions [0-9]+, T-states [0-9]+\n$")
+  message(FATAL_ERROR "no instruction and T-state count at the end of stderr: ${err}")
+endif()
