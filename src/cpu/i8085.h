@@ -45,7 +45,8 @@
 //   the addition as for ADD.
 // - DAD changes CY only. DSUB (HL - BC) sets every flag: S, P, AC, V, K
 //   from the high byte's subtraction, CY its borrow, Z from all 16 bits.
-// - LDHI, LDSI, SHLX, LHLX change no flag; ARHL and RDEL change CY only.
+// - LDHI, LDSI, SHLX, LHLX change no flag; ARHL changes CY only; RDEL
+//   changes CY and V (V: bits 15 and 14 of D,E differed, the sign changed).
 // - Bit 3 of the flag byte is always 0, POP PSW included.
 // - RIM: bit 7 the SID line, bits 6-4 the pending RST 7.5/6.5/5.5, bit 3
 //   the interrupt enable, bits 2-0 the masks (all set after reset).
@@ -559,7 +560,8 @@ inline int Core<Board>::Execute() {
     case 0x18: {  // RDEL
       const uint16_t de = regs.de();
       regs.set_de(static_cast<uint16_t>(de << 1 | (R(kF) & kCY)));
-      R(kF) = static_cast<uint8_t>((R(kF) & ~kCY) | (de >> 15));
+      // V: the shift changed the sign of D,E.
+      R(kF) = static_cast<uint8_t>((R(kF) & ~(kCY | kV)) | (de >> 15) | (((de >> 15) ^ (de >> 14)) & 1) << 1);
       break;
     }
     case 0x28: regs.set_de(static_cast<uint16_t>(regs.hl() + Imm8())); break;  // LDHI d8

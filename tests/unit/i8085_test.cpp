@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cpu/i8085.h"
+#include "cpu/opcodes.h"
 
 namespace {
 
@@ -287,8 +288,9 @@ TEST(I8085, UndocumentedInstructions) {
       {"DSUB signed overflow", "HL=8000 BC=0001", "08", 1, "HL=7FFF F=22"},
       {"ARHL keeps the sign, bit 0 to CY", "HL=8001 F=D4", "10", 1, "HL=C000 F=D5 T=7"},
       {"ARHL", "HL=0002 F=01", "10", 1, "HL=0001 F=00"},
-      {"RDEL", "DE=8001 F=00", "18", 1, "DE=0002 F=01 T=10"},
-      {"RDEL carry in", "DE=4000 F=01", "18", 1, "DE=8001 F=00"},
+      {"RDEL", "DE=8001 F=00", "18", 1, "DE=0002 F=03 T=10"},
+      {"RDEL carry in, the sign changes", "DE=4000 F=01", "18", 1, "DE=8001 F=02"},
+      {"RDEL keeps the sign, clears V", "DE=C000 F=D6", "18", 1, "DE=8000 F=D5"},
       {"LDHI", "HL=12F0 F=00", "28 20", 1, "DE=1310 HL=12F0 F=00 PC=2 T=10"},
       {"LDSI", "SP=FFF0 F=D7", "38 20", 1, "DE=0010 F=D7 T=10"},
       {"SHLX", "HL=1234 DE=2000", "D9", 1, "M2000=34 M2001=12 T=10"},
@@ -386,6 +388,22 @@ TEST(I8085, SnapshotIsACopy) {
   EXPECT_EQ(m.cpu.regs.a(), 0);
   EXPECT_EQ(m.cpu.regs.pc, 0);
   EXPECT_EQ(m.cpu.regs.cycles, 0u);
+}
+
+// The model and the instruction table agree on every length: an
+// instruction outside the branch group leaves PC just past itself.
+TEST(I8085, LengthsAreTheTables) {
+  for (const OpcodeInfo& info : OpcodeTable(CpuModel::kIntel8085)) {
+    if (info.group == OpGroup::kBranch) continue;
+    Machine m;
+    m.board.mem[0x1000] = info.code;
+    m.cpu.regs.pc = 0x1000;
+    m.cpu.regs.sp = 0x8000;
+    m.cpu.regs.set_hl(0x4000);
+    const int t = m.cpu.Step();
+    EXPECT_EQ(m.cpu.regs.pc, 0x1000 + info.bytes) << info.mnemonic;
+    EXPECT_EQ(t, info.tstates) << info.mnemonic;
+  }
 }
 
 }  // namespace
