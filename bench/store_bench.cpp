@@ -25,7 +25,7 @@ struct TempStore {
     Remove();
   }
   void Remove() {
-    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+    for (const char* suffix : {"", "-wal", "-shm", ".lock"}) std::remove((path + suffix).c_str());
   }
   std::string path;
   std::unique_ptr<native::SqliteStore> store;

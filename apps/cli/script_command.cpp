@@ -1,16 +1,18 @@
 // `kit85 script [--store PATH] [FILE]`: the kit without a screen, driven by
 // the script in FILE or on standard input.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "command_line.h"
 #include "native/sqlite_store.h"
+#include "script_input.h"
 #include "script_runner.h"
 
 namespace cli {
@@ -22,7 +24,33 @@ struct ScriptOptions {
   bool haveFile = false;
 };
 
+// The script file, opened before the store so that a script that cannot
+// be read leaves no new store behind; -1 after printing why not.
+int OpenScript(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::cerr << "kit85: cannot read " << file << ": " << std::strerror(errno) << '\n';
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    std::cerr << "kit85: " << file << " is a folder, not a script\n";
+    return -1;
+  }
+  return fd;
+}
+
 int Script(const ScriptOptions& options) {
+  int fd = 0;
+  if (options.haveFile && (fd = OpenScript(options.file)) < 0) return 1;
+  struct CloseAtEnd {
+    int fd;
+    ~CloseAtEnd() {
+      if (fd > 0) ::close(fd);
+    }
+  } closeAtEnd{fd};
+
   std::unique_ptr<engine::PrefStore> store;
   try {
     if (options.storePath.empty()) {
@@ -35,17 +63,22 @@ int Script(const ScriptOptions& options) {
     return 1;
   }
 
+  if (!options.haveFile && ::isatty(0)) {
+    std::cerr << "kit85 script: one command a line (state, key 2, GO, frame 10, ...); Ctrl-D ends.\n";
+  }
   try {
-    if (options.haveFile) {
-      std::ifstream in(options.file, std::ios::binary);
-      if (!in) {
-        std::cerr << "kit85: cannot read " << options.file << ": " << std::strerror(errno) << '\n';
-        return 1;
-      }
-      return RunScript(in, std::cout, std::cerr, *store);
+    // The store's writes are committed before the script waits for its
+    // next line.
+    engine::PrefStore& kit = *store;
+    ScriptInput input(fd, [&kit] { kit.EndFrame(); });
+    std::istream in(&input);
+    const int code = RunScript(in, std::cout, std::cerr, kit);
+    if (code == 0 && input.error() != 0) {
+      std::cerr << "kit85: cannot read " << (options.haveFile ? options.file : std::string("standard input")) << ": "
+                << std::strerror(input.error()) << '\n';
+      return 1;
     }
-    if (::isatty(0)) std::cerr << "kit85 script: one command a line (state, key 2, GO, frame 10, ...); Ctrl-D ends.\n";
-    return RunScript(std::cin, std::cout, std::cerr, *store);
+    return code;
   } catch (const native::StoreError& e) {
     std::cerr << "kit85: " << e.what() << '\n';
     return 1;

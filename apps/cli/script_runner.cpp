@@ -46,6 +46,67 @@ struct LineError {
   std::string message;
 };
 
+// A word of the script quoted in a message: its first kEchoLength
+// characters as a JSON string, an ellipsis for the rest. The word is UTF-8
+// as the script holds it; a byte that is not UTF-8 counts as one character
+// and is shown as the Latin-1 character of its value.
+constexpr std::size_t kEchoLength = 40;
+
+std::string Echo(std::string_view word) {
+  std::string shown;
+  std::size_t chars = 0, i = 0;
+  while (i < word.size() && chars < kEchoLength) {
+    const auto lead = static_cast<unsigned char>(word[i]);
+    const std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    bool valid = n > 0 && i + n <= word.size();
+    for (std::size_t k = 1; valid && k < n; ++k) valid = (static_cast<unsigned char>(word[i + k]) & 0xC0) == 0x80;
+    if (valid) {
+      shown.append(word, i, n);
+      i += n;
+    } else {
+      shown += textout::Utf8(word.substr(i, 1));
+      ++i;
+    }
+    ++chars;
+  }
+  // JSON escapes for the ASCII characters; UTF-8 passes as it is.
+  std::string out = "\"";
+  for (char c : shown) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80) {
+      const std::string one = textout::Json(std::string_view(&c, 1));
+      out.append(one, 1, one.size() - 2);
+    } else {
+      out.push_back(c);
+    }
+  }
+  if (i < word.size()) out += "\u2026";
+  out += '"';
+  return out;
+}
+
+// Reads one line of the script into line; false at the end of the input.
+// CR, LF and CRLF each end a line. The LF of a CRLF is only looked for
+// when the next line is read, so a line that ends in CR is carried out
+// without waiting for more input.
+bool ReadLine(std::streambuf& in, std::string& line, bool& afterCr) {
+  line.clear();
+  using Traits = std::streambuf::traits_type;
+  int c = in.sbumpc();
+  if (afterCr && c == '\n') c = in.sbumpc();
+  afterCr = false;
+  if (c == Traits::eof()) return false;
+  for (; c != Traits::eof(); c = in.sbumpc()) {
+    if (c == '\n') return true;
+    if (c == '\r') {
+      afterCr = true;
+      return true;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  return true;
+}
+
 // One app on the store, with its own platform and advert service: a
 // restart makes all three anew.
 struct Session {
@@ -96,8 +157,7 @@ const std::set<std::string> kActions = {"GO",           "Fill",          "next",
                                         "resetmenm",    "change"};
 
 void Runner::Line(const std::string& raw) {
-  std::string line = raw;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const std::string& line = raw;
   std::size_t start = 0;
   while (start < line.size() && IsBlank(line[start])) ++start;
   if (start == line.size() || line[start] == '#') return;
@@ -144,7 +204,7 @@ void Runner::Line(const std::string& raw) {
     MainScene* m = app().main();
     const int32_t v = Hexconverter::Tointeger(w[1]);
     for (std::size_t i = 2; i < w.size(); ++i) {
-      m->dat->save(Hexconverter::Tohexadecimal4D(v + static_cast<int32_t>(i) - 2), Latin1(w[i], "the text"));
+      m->dat->save(Hexconverter::Tohexadecimal4D((v + static_cast<int32_t>(i) - 2) & 0xFFFF), Latin1(w[i], "the text"));
     }
   } else if (cmd == "load") {
     if (w.size() < 2) throw LineError{"load needs an address"};
@@ -180,7 +240,7 @@ void Runner::Line(const std::string& raw) {
     Print("{\"bin\":" + textout::Json(ui.Input("bincode").text()) + ",\"deci\":" +
           textout::Json(ui.Input("decicode").text()) + ",\"hex\":" + textout::Json(ui.Input("hexcode").text()) + "}");
   } else {
-    throw LineError{"unknown command " + textout::Json(cmd)};
+    throw LineError{"unknown command " + Echo(cmd)};
   }
 }
 
@@ -190,8 +250,11 @@ int RunScript(std::istream& in, std::ostream& out, std::ostream& err, engine::Pr
   Runner runner(out, store);
   std::string line;
   uint64_t number = 0;
-  while (std::getline(in, line)) {
+  bool afterCr = false;
+  while (ReadLine(*in.rdbuf(), line, afterCr)) {
     ++number;
+    // A byte-order mark at the start of the script is no part of its text.
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     try {
       runner.Line(line);
     } catch (const LineError& e) {

@@ -1,7 +1,14 @@
 #include "native/sqlite_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace native {
 
@@ -21,43 +28,136 @@ void SqliteStore::Fail(const std::string& what) const {
   throw StoreError(msg);
 }
 
+void SqliteStore::FailSqlite(const std::string& doing) const {
+  const int code = db_ != nullptr ? sqlite3_extended_errcode(db_) & 0xFF : SQLITE_CANTOPEN;
+  const char* detail = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+  if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) throw StoreError(path_ + ": the store is damaged: " + detail);
+  std::string msg = path_ + ": " + doing + ": " + detail;
+  const int sys = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
+  if (sys != 0) msg += std::string(" (") + std::strerror(sys) + ")";
+  throw StoreError(msg);
+}
+
 void SqliteStore::Exec(const char* sql) {
   char* err = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::string what = err ? err : "statement failed";
     sqlite3_free(err);
-    Fail(what);
+    FailSqlite("cannot use the store");
+  }
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What the file's SQLite header says: not SQLite at all, someone else's
+// database, or a kit store (which SQLite may still find damaged inside).
+enum class Header { kForeign, kOtherDatabase, kKitStore };
+
+Header ReadHeader(int fd) {
+  unsigned char h[100];
+  std::size_t got = 0;
+  while (got < sizeof h) {
+    const ssize_t n = ::pread(fd, h + got, sizeof h - got, static_cast<off_t>(got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < sizeof h || std::memcmp(h, "SQLite format 3", 16) != 0) return Header::kForeign;
+  const uint32_t id = static_cast<uint32_t>(h[68]) << 24 | static_cast<uint32_t>(h[69]) << 16 |
+                      static_cast<uint32_t>(h[70]) << 8 | h[71];
+  return id == static_cast<uint32_t>(kApplicationId) ? Header::kKitStore : Header::kOtherDatabase;
+}
+
+}  // namespace
+
+void SqliteStore::CheckPlace(bool& fresh) {
+  struct stat st;
+  if (::stat(path_.c_str(), &st) != 0) {
+    if (errno != ENOENT) throw StoreError(path_ + ": cannot reach the store: " + std::strerror(errno));
+    fresh = true;
+  } else if (S_ISDIR(st.st_mode)) {
+    throw StoreError(path_ + ": is a folder, not a store");
+  } else if (!S_ISREG(st.st_mode)) {
+    throw StoreError(path_ + ": is not a file");
+  } else {
+    fresh = st.st_size == 0;
+  }
+  // SQLite keeps its write-ahead log and index beside the store, and the
+  // lock file lives there too: the folder must take new files.
+  const std::string folder = FolderOf(path_);
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    throw StoreError(path_ + ": the folder " + folder + " does not exist");
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    throw StoreError(path_ + ": cannot write in the folder " + folder + " (" + std::strerror(errno) +
+                     "); the store needs a folder it can write to");
+  }
+  if (fresh) return;
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw StoreError(path_ + ": cannot read the store: " + std::strerror(errno));
+  const Header header = ReadHeader(fd);
+  ::close(fd);
+  // Look before touching anything: a file of someone else's stays as it is.
+  if (header != Header::kKitStore) throw StoreError(path_ + ": is not a Kit85 store");
+  if (::access(path_.c_str(), W_OK) != 0) {
+    throw StoreError(path_ + ": the store is read-only (" + std::string(std::strerror(errno)) + ")");
+  }
+}
+
+void SqliteStore::Lock() {
+  const std::string lockPath = path_ + ".lock";
+  lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // Someone else's lock file that this user may not write still locks.
+  if (lockFd_ < 0 && errno == EACCES) lockFd_ = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (lockFd_ < 0) throw StoreError(path_ + ": cannot make the lock file " + lockPath + ": " + std::strerror(errno));
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    std::string holder;
+    if (err == EWOULDBLOCK) {
+      // The owner writes its process id just after it takes the lock.
+      for (int tries = 0; tries < 50 && holder.empty(); ++tries) {
+        char buf[32] = {};
+        const ssize_t n = ::pread(lockFd_, buf, sizeof buf - 1, 0);
+        for (ssize_t i = 0; i < n && buf[i] >= '0' && buf[i] <= '9'; ++i) holder += buf[i];
+        if (holder.empty()) ::usleep(10000);
+      }
+    }
+    ::close(lockFd_);
+    lockFd_ = -1;
+    if (err != EWOULDBLOCK) throw StoreError(path_ + ": cannot lock the store: " + std::strerror(err));
+    throw StoreError(path_ + ": the store is in use by another kit85 process" +
+                     (holder.empty() ? std::string() : " (PID " + holder + ")") +
+                     "; one kit at a time can hold a store");
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(lockFd_, 0) != 0 || ::pwrite(lockFd_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    // The lock holds without the note; a refused second kit just cannot
+    // name this process.
   }
 }
 
 SqliteStore::SqliteStore(const std::string& path) : path_(path) {
-  struct stat st;
-  const bool fresh = ::stat(path.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_size == 0);
-  if (!fresh && !S_ISREG(st.st_mode)) throw StoreError(path + ": is not a file");
+  bool fresh = false;
+  CheckPlace(fresh);
+  Lock();
 
   const int flags = SQLITE_OPEN_READWRITE | (fresh ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-    try {
-      Fail("cannot open the store");
-    } catch (...) {
-      sqlite3_close(db_);
-      db_ = nullptr;
-      throw;
-    }
-  }
   try {
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) FailSqlite("cannot open the store");
     sqlite3_busy_timeout(db_, 2000);
     if (!fresh) {
-      // Look before touching anything: a file of someone else's stays as
-      // it is.
       sqlite3_stmt* st = nullptr;
       if (sqlite3_prepare_v2(db_, "PRAGMA application_id", -1, &st, nullptr) != SQLITE_OK) {
-        Fail("is not a Kit85 store");
+        FailSqlite("cannot read the store");
       }
       const int rc = sqlite3_step(st);
       const int id = rc == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
       sqlite3_finalize(st);
-      if (rc != SQLITE_ROW) Fail("is not a Kit85 store");
+      if (rc != SQLITE_ROW) FailSqlite("cannot read the store");
       if (id != kApplicationId) throw StoreError(path + ": is not a Kit85 store");
     }
     if (fresh) {
@@ -73,7 +173,7 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
     Exec("PRAGMA synchronous=NORMAL");
     sqlite3_stmt* all = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT key, is_int, int_value, text FROM entries", -1, &all, nullptr) != SQLITE_OK) {
-      Fail("is not a Kit85 store");
+      FailSqlite("cannot read the store");
     }
     int rc;
     while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
@@ -87,18 +187,19 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
       LoadEntry(std::move(key), std::move(e));
     }
     sqlite3_finalize(all);
-    if (rc != SQLITE_DONE) Fail("cannot read the store");
+    if (rc != SQLITE_DONE) FailSqlite("cannot read the store");
     if (sqlite3_prepare_v2(db_,
                            "INSERT INTO entries(key, is_int, int_value, text) VALUES(?1, ?2, ?3, ?4) "
                            "ON CONFLICT(key) DO UPDATE SET is_int=excluded.is_int, "
                            "int_value=excluded.int_value, text=excluded.text",
                            -1, &upsert_, nullptr) != SQLITE_OK) {
-      Fail("cannot prepare a write");
+      FailSqlite("cannot prepare a write");
     }
   } catch (...) {
     sqlite3_finalize(upsert_);
     sqlite3_close(db_);
     db_ = nullptr;
+    ::close(lockFd_);
     throw;
   }
 }
@@ -111,6 +212,8 @@ SqliteStore::~SqliteStore() {
   }
   sqlite3_finalize(upsert_);
   sqlite3_close(db_);
+  // The lock goes last, once SQLite has let go of the files.
+  ::close(lockFd_);
 }
 
 void SqliteStore::Begin() {
@@ -129,7 +232,7 @@ void SqliteStore::Write(std::string_view key, bool isInt, int32_t intValue, std:
   const int rc = sqlite3_step(upsert_);
   sqlite3_reset(upsert_);
   sqlite3_clear_bindings(upsert_);
-  if (rc != SQLITE_DONE) Fail("cannot write an entry");
+  if (rc != SQLITE_DONE) FailSqlite("cannot write an entry");
 }
 
 void SqliteStore::SetString(std::string_view key, std::string_view value) {

@@ -5,6 +5,14 @@
 // transaction commits at the end of the frame and when the store closes,
 // so a crash loses at most the last frame. A file that is not a kit store
 // is refused and never touched.
+//
+// One process at a time holds a store: it keeps an exclusive flock on the
+// lock file PATH.lock beside the store (its process id written inside), so
+// a second kit on the same store is refused at once, naming the process
+// that holds it, instead of reading memory that goes stale under it. The
+// lock file stays; the lock itself ends with the process, however it ends.
+// A reader such as the sqlite3 shell takes no part in this and may look at
+// the store at any time.
 #pragma once
 
 #include <stdexcept>
@@ -25,8 +33,9 @@ class StoreError : public std::runtime_error {
 class SqliteStore : public engine::MemoryPrefStore {
  public:
   // Opens the store at path, creating it when missing. Throws StoreError,
-  // whose message names the file, when it cannot be opened or is not a kit
-  // store.
+  // whose message names the file and the cause, when it cannot be opened
+  // (its folder is missing or read-only, another process holds it, it is
+  // damaged) or is not a kit store.
   explicit SqliteStore(const std::string& path);
   ~SqliteStore() override;
   SqliteStore(const SqliteStore&) = delete;
@@ -41,7 +50,12 @@ class SqliteStore : public engine::MemoryPrefStore {
   const std::string& path() const { return path_; }
 
  private:
-  void Fail(const std::string& what) const;
+  [[noreturn]] void Fail(const std::string& what) const;
+  // The error of SQLite's last call while doing something: a damaged store
+  // says so; anything else names SQLite's and the system's reason.
+  [[noreturn]] void FailSqlite(const std::string& doing) const;
+  void CheckPlace(bool& fresh);
+  void Lock();
   void Exec(const char* sql);
   void Begin();
   void Write(std::string_view key, bool isInt, int32_t intValue, std::string_view text);
@@ -50,6 +64,7 @@ class SqliteStore : public engine::MemoryPrefStore {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   bool inTransaction_ = false;
+  int lockFd_ = -1;
 };
 
 }  // namespace native
