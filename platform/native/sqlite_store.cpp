@@ -195,7 +195,11 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
                            -1, &upsert_, nullptr) != SQLITE_OK) {
       FailSqlite("cannot prepare a write");
     }
+    if (sqlite3_prepare_v2(db_, "DELETE FROM entries WHERE key = ?1", -1, &erase_, nullptr) != SQLITE_OK) {
+      Fail("cannot prepare a delete");
+    }
   } catch (...) {
+    sqlite3_finalize(erase_);
     sqlite3_finalize(upsert_);
     sqlite3_close(db_);
     db_ = nullptr;
@@ -210,6 +214,7 @@ SqliteStore::~SqliteStore() {
   } catch (...) {
     // Nothing more can be done for a store that cannot commit at close.
   }
+  sqlite3_finalize(erase_);
   sqlite3_finalize(upsert_);
   sqlite3_close(db_);
   // The lock goes last, once SQLite has let go of the files.
@@ -243,6 +248,17 @@ void SqliteStore::SetString(std::string_view key, std::string_view value) {
 void SqliteStore::SetInt(std::string_view key, int32_t value) {
   Write(key, true, value, {});
   MemoryPrefStore::SetInt(key, value);
+}
+
+void SqliteStore::Erase(std::string_view key) {
+  if (Find(key) == nullptr) return;
+  Begin();
+  sqlite3_bind_blob(erase_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  const int rc = sqlite3_step(erase_);
+  sqlite3_reset(erase_);
+  sqlite3_clear_bindings(erase_);
+  if (rc != SQLITE_DONE) Fail("cannot delete an entry");
+  MemoryPrefStore::Erase(key);
 }
 
 void SqliteStore::DeleteAll() {

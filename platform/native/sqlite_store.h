@@ -43,6 +43,7 @@ class SqliteStore : public engine::MemoryPrefStore {
 
   void SetString(std::string_view key, std::string_view value) override;
   void SetInt(std::string_view key, int32_t value) override;
+  void Erase(std::string_view key) override;
   void DeleteAll() override;
   // Commits the frame's writes.
   void EndFrame() override;
@@ -63,6 +64,7 @@ class SqliteStore : public engine::MemoryPrefStore {
   std::string path_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* erase_ = nullptr;
   bool inTransaction_ = false;
   int lockFd_ = -1;
 };

@@ -46,6 +46,15 @@ EM_JS(void, js_store_write, (const char* keyPtr, const char* valuePtr), {
   }
 });
 
+EM_JS(void, js_store_remove, (const char* keyPtr), {
+  if (typeof window === "undefined") return;
+  try {
+    window.localStorage.removeItem(UTF8ToString(keyPtr));
+  } catch (e) {
+    console.error("Kit85: could not delete a stored entry (" + e + ")");
+  }
+});
+
 EM_JS(void, js_store_delete_all, (const char* prefixPtr), {
   if (typeof window === "undefined") return;
   var prefix = UTF8ToString(prefixPtr);

@@ -14,6 +14,7 @@ extern "C" {
 // reported on the console once and the kit goes on in memory.
 void js_store_read_all(const char* prefix);
 void js_store_write(const char* key, const char* value);
+void js_store_remove(const char* key);
 void js_store_delete_all(const char* prefix);
 
 void js_set_volume(double volume);

@@ -61,6 +61,12 @@ void WebPrefStore::SetInt(std::string_view key, int32_t value) {
   js_store_write((kPrefix + textout::Utf8(key)).c_str(), stored.c_str());
 }
 
+void WebPrefStore::Erase(std::string_view key) {
+  if (Find(key) == nullptr) return;
+  MemoryPrefStore::Erase(key);
+  js_store_remove((kPrefix + textout::Utf8(key)).c_str());
+}
+
 void WebPrefStore::DeleteAll() {
   MemoryPrefStore::DeleteAll();
   js_store_delete_all(kPrefix);

@@ -24,6 +24,7 @@ class WebPrefStore : public engine::MemoryPrefStore {
 
   void SetString(std::string_view key, std::string_view value) override;
   void SetInt(std::string_view key, int32_t value) override;
+  void Erase(std::string_view key) override;
   void DeleteAll() override;
 
   // One entry found in local storage at start-up: key without the prefix,

@@ -144,6 +144,7 @@ void Exicuter::op_in() {
 
 void Exicuter::op_out() {
   const std::string port = Operand(1);
+  if (hooks_ != nullptr) hooks_->BeforePortWrite(ValueOf(port) & 0xFF);
   port_address[ValueOf(port) & 0xFF] = A;
   std::string line = "\n On address ";
   line += Hexconverter::Tohexadecimal(pointer);
@@ -169,6 +170,7 @@ void Exicuter::outport(std::string_view hexportid) {
 void Exicuter::op_preset_port() {
   const int32_t p = ValueOf(Operand(1)) & 0xFF;
   const std::string value = Operand(2);
+  if (hooks_ != nullptr) hooks_->BeforePortWrite(p);
   port_address[p] = value;
   std::string line = "\n On address ";
   line += Hexconverter::Tohexadecimal(pointer);

@@ -84,6 +84,7 @@ void Exicuter::updateExecute() {
     StopExecution();
     return;
   }
+  if (hooks_ != nullptr && !hooks_->BeforeRunStep()) return;
   // The address text and the opcode text, kept on the stack: a negative
   // counter (which no instruction sets) takes the store's text path.
   char addressChars[4];
@@ -146,7 +147,9 @@ void Exicuter::AppendConsole(std::string_view line) {
   if (console == nullptr) return;
   console->Append(line);
   consoleLineLengths_.push_back(line.size());
+  if (hooks_ != nullptr) hooks_->ConsoleAppended();
   if (consoleLineLengths_.size() > kConsoleLines) {
+    if (hooks_ != nullptr) hooks_->ConsoleDropping(std::string_view(console->text()).substr(0, consoleLineLengths_.front()));
     console->EraseFront(consoleLineLengths_.front());
     consoleLineLengths_.pop_front();
   }
@@ -242,6 +245,7 @@ void Exicuter::GO() {
 
 void Exicuter::Fill() {
   if (!gochk) {
+    if (hooks_ != nullptr && hooks_->ContinueRun()) return;
     display_->DisError("01");
     AppendConsole("\n Error: Unable to fill");
     return;
@@ -254,7 +258,13 @@ void Exicuter::Fill() {
   StartExecution(start);
 }
 
+void Exicuter::RestoreConsole(std::string_view text, std::deque<std::size_t> lengths) {
+  if (console != nullptr) console->SetText(text);
+  consoleLineLengths_ = std::move(lengths);
+}
+
 void Exicuter::StartExecution(std::string_view startadress) {
+  if (hooks_ != nullptr) hooks_->SessionStarted();
   if (console) console->Clear();
   consoleLineLengths_.clear();
   compileSucess = false;

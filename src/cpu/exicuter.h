@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "cpu/run_status.h"
+#include "cpu/step_hooks.h"
 #include "engine/engine.h"
 #include "memory/dat.h"
 #include "panel/display.h"
@@ -54,6 +55,8 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   // The panel is made after the processor (the processor's update runs
   // first in a frame) and wired here before the scene is created.
   void SetDisplay(Display& display) { display_ = &display; }
+  // The debugger, told of every step (see step_hooks.h); nullptr: none.
+  void SetStepHooks(StepHooks* hooks) { hooks_ = hooks; }
 
   // Program counter: the address of the instruction to execute next;
   // 10000h after an undefined opcode.
@@ -129,6 +132,11 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
 
   // Output to a port: 18h and 19h drive the panel.
   void outport(std::string_view hexportid);
+
+  // The console's lines, oldest first, as their lengths; and the whole
+  // console put back as the debugger had kept it (a step back).
+  const std::deque<std::size_t>& consoleLineLengths() const { return consoleLineLengths_; }
+  void RestoreConsole(std::string_view text, std::deque<std::size_t> lengths);
 
   Display& display() { return *display_; }
   Dat& memory() { return dat_; }
@@ -265,6 +273,7 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   engine::Engine& engine_;
   Dat& dat_;
   Display* display_ = nullptr;
+  StepHooks* hooks_ = nullptr;
   std::deque<std::size_t> consoleLineLengths_;
   std::string traceLine_;
 };

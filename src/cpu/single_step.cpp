@@ -4,6 +4,7 @@
 #include "cpu/exicuter.h"
 
 void Exicuter::SingleStepGo() {
+  if (hooks_ != nullptr) hooks_->SessionStarted();
   if (singlerunpannel) singlerunpannel->SetActive(true);
   display_->MemMode = true;
   pointer = Hexconverter::Tointeger(display_->MemDisp);
@@ -20,6 +21,7 @@ void Exicuter::singlestpexctdisp() {
 }
 
 void Exicuter::snglnext() {
+  if (hooks_ != nullptr) hooks_->BeforeSingleStep();
   if (pointer > 0xFFFF || pointer < 0) {
     display_->DisError("00");
     AppendConsole("\n Error: Trying to access unavailable memory: " + Hexconverter::Tohexadecimal4D(pointer));

@@ -73,6 +73,13 @@ void MemoryPrefStore::SetInt(std::string_view key, int32_t value) {
   e.text.clear();
 }
 
+void MemoryPrefStore::Erase(std::string_view key) {
+  const int cell = CellIndex(key);
+  if (cell >= 0 && cells_) cells_[cell] = nullptr;
+  auto it = entries_.find(key);
+  if (it != entries_.end()) entries_.erase(it);
+}
+
 void MemoryPrefStore::LoadEntry(std::string key, PrefEntry entry) { Slot(key) = std::move(entry); }
 
 void MemoryPrefStore::DeleteAll() {

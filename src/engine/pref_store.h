@@ -33,6 +33,8 @@ class PrefStore {
   virtual const PrefEntry* FindCell(uint16_t cell) const;
   virtual void SetString(std::string_view key, std::string_view value) = 0;
   virtual void SetInt(std::string_view key, int32_t value) = 0;
+  // Deletes the entry under key, if there is one.
+  virtual void Erase(std::string_view key) = 0;
   virtual void DeleteAll() = 0;
   virtual std::size_t Size() const = 0;
 
@@ -58,6 +60,7 @@ class MemoryPrefStore : public PrefStore {
   const PrefEntry* CellEntry(uint16_t cell) const { return cells_ ? cells_[cell] : nullptr; }
   void SetString(std::string_view key, std::string_view value) override;
   void SetInt(std::string_view key, int32_t value) override;
+  void Erase(std::string_view key) override;
   void DeleteAll() override;
   std::size_t Size() const override { return entries_.size(); }
 

@@ -45,7 +45,9 @@ void Dat::save(std::string_view Memid, std::string_view value) {
                                                    value.size() == 2 ? value[1] : value.size() == 1 ? value[0] : '0', 0, 0));
   char widened[2];
   std::memcpy(widened, &pair, 2);
-  store_.SetString(CellKey(Memid).view(), std::string_view(widened, 2));
+  const CellKey key(Memid);
+  if (observer_ != nullptr) observer_->BeforeCellWrite(key.view(), std::string_view(widened, 2));
+  store_.SetString(key.view(), std::string_view(widened, 2));
 }
 
 std::string Dat::Load(std::string_view Memid) {
@@ -67,8 +69,23 @@ std::string Dat::LoadKey(std::string_view Memid) {
     // as its (empty) text, which widens to "00".
     return Hexconverter::hexformatter2d(e->isInt ? std::string_view() : std::string_view(e->text));
   }
+  if (observer_ != nullptr) observer_->BeforeCellWrite(key, "00");
   store_.SetString(key, "00");
   return "00";
+}
+
+std::string Dat::Peek(std::string_view Memid) const {
+  const CellKey cell(Memid);
+  const engine::PrefEntry* e = store_.Find(cell.view());
+  if (e == nullptr) return "00";
+  return Hexconverter::hexformatter2d(e->isInt ? std::string_view() : std::string_view(e->text));
+}
+
+std::string Dat::PeekCell(uint16_t cell) const {
+  const engine::PrefEntry* e = FindCell(cell);
+  if (e == nullptr) return "00";
+  if (!e->isInt && e->text.size() == 2) return e->text;
+  return Hexconverter::hexformatter2d(e->isInt ? std::string_view() : std::string_view(e->text));
 }
 
 std::string Dat::LoadCell(uint16_t cell) {
@@ -105,6 +122,7 @@ void Dat::allocatemem(std::string_view startadrs, int32_t size) {
 }
 
 void Dat::DeleteAllMemory() {
+  if (observer_ != nullptr) observer_->BeforeDeleteAll();
   store_.DeleteAll();
   store_.SetInt("chkv03", 1);
   store_.SetInt("agree01", 1);

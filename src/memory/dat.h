@@ -17,12 +17,26 @@
 #include "engine/pref_store.h"
 #include "text/hexconverter.h"
 
+// Told of every change that Dat makes to the store, before it is made: a
+// debugger's step history journals the cells here.
+class CellObserver {
+ public:
+  virtual ~CellObserver() = default;
+  // The entry under `key` (a cell key, "2000.dat") is about to be set to
+  // `value`; a missing entry is being created ("00" for a read).
+  virtual void BeforeCellWrite(std::string_view key, std::string_view value) = 0;
+  // Every entry of the store is about to be deleted.
+  virtual void BeforeDeleteAll() = 0;
+};
+
 class Dat {
  public:
   explicit Dat(engine::PrefStore& store) : store_(store), cache_(dynamic_cast<engine::MemoryPrefStore*>(&store)) {}
   // The panel that shows error 04; until it is set, no error is shown.
   void SetErrorDisplay(ErrorDisplay* errors) { errors_ = errors; }
   engine::PrefStore& store() { return store_; }
+  // The debugger's journal of cell changes; nullptr: none.
+  void SetObserver(CellObserver* observer) { observer_ = observer; }
 
   // Stores a byte text: one character gets a leading "0", an empty text
   // becomes "00". A text of three or more characters shows error 04 and
@@ -30,6 +44,10 @@ class Dat {
   void save(std::string_view Memid, std::string_view value);
   // The two-character text of the cell; creates a missing entry as "00".
   std::string Load(std::string_view Memid);
+  // What Load would give, creating nothing: a missing entry reads "00".
+  // For the debugger's views, which must leave memory as it is.
+  std::string Peek(std::string_view Memid) const;
+  std::string PeekCell(uint16_t cell) const;
   // Load of the four-digit address text of `cell`.
   std::string LoadCell(uint16_t cell);
   // The same text, in `out` (two characters) when the cell holds two
@@ -58,4 +76,5 @@ class Dat {
   engine::PrefStore& store_;
   const engine::MemoryPrefStore* cache_;
   ErrorDisplay* errors_ = nullptr;
+  CellObserver* observer_ = nullptr;
 };

@@ -84,3 +84,48 @@ TEST_F(MemoryTest, DeleteAllMemoryLeavesOnlyTheTwoMarkers) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RecordingObserver : CellObserver {
+  void BeforeCellWrite(std::string_view key, std::string_view value) override {
+    writes.push_back(std::string(key) + "=" + std::string(value));
+  }
+  void BeforeDeleteAll() override { writes.emplace_back("all"); }
+  std::vector<std::string> writes;
+};
+
+TEST_F(MemoryTest, ObserverHearsWritesAndCreationsBeforeTheyHappen) {
+  RecordingObserver seen;
+  dat.SetObserver(&seen);
+  dat.save("2000", "5");
+  dat.Load("2001");
+  dat.Load("2001");  // there already: no write
+  dat.save("2002", "123");  // refused: no write
+  dat.allocatemem("3000", 1);
+  dat.DeleteAllMemory();
+  const std::vector<std::string> want = {"2000.dat=05", "2001.dat=00", "3000.dat=FF", "3001.dat=FF", "all"};
+  EXPECT_EQ(seen.writes, want);
+}
+
+TEST_F(MemoryTest, PeekReadsWithoutCreating) {
+  dat.save("2000", "3E");
+  EXPECT_EQ(dat.Peek("2000"), "3E");
+  EXPECT_EQ(dat.PeekCell(0x2000), "3E");
+  EXPECT_EQ(dat.Peek("2001"), "00");
+  EXPECT_EQ(dat.PeekCell(0x2001), "00");
+  EXPECT_EQ(store.Size(), 1u);
+}
+
+TEST_F(MemoryTest, EraseRemovesOneEntryAndItsCellIndex) {
+  dat.save("2000", "3E");
+  store.SetInt("other", 7);
+  store.Erase("2000.dat");
+  store.Erase("missing");
+  EXPECT_FALSE(store.HasKey("2000.dat"));
+  EXPECT_EQ(store.FindCell(0x2000), nullptr);
+  EXPECT_EQ(store.Size(), 1u);
+  EXPECT_EQ(dat.Load("2000"), "00");  // created anew
+}
+
+}  // namespace

@@ -56,6 +56,22 @@ TEST_F(StoreFile, EntriesSurviveReopening) {
   EXPECT_EQ(again.GetInt("audio", 7), 0);
 }
 
+TEST_F(StoreFile, EraseOfOneEntryIsDurable) {
+  {
+    native::SqliteStore store(path);
+    store.SetString("2000.dat", "3E");
+    store.SetString("2001.dat", "05");
+    store.EndFrame();
+    store.Erase("2000.dat");
+    store.Erase("missing");
+    EXPECT_FALSE(store.HasKey("2000.dat"));
+  }
+  native::SqliteStore again(path);
+  EXPECT_EQ(again.Size(), 1u);
+  EXPECT_FALSE(again.HasKey("2000.dat"));
+  EXPECT_EQ(again.GetString("2001.dat"), "05");
+}
+
 TEST_F(StoreFile, DeleteAllIsDurable) {
   {
     native::SqliteStore store(path);

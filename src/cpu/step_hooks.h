@@ -1,0 +1,36 @@
+// What the processor tells a debugger about its steps: the handful of calls
+// that a step history and breakpoints need, made only while a debugger is
+// attached (Exicuter::SetStepHooks). Memory changes reach the debugger
+// through the store's own observer (CellObserver in memory/dat.h), so the
+// instructions themselves know nothing of it.
+//
+// A debugger that records history takes the processor's small state in the
+// two Before...Step calls and journals the rest as it changes: the console
+// lines, the port writes (18h and 19h with the panel's output buffer) and
+// the cells.
+#pragma once
+
+#include <string_view>
+
+class StepHooks {
+ public:
+  virtual ~StepHooks() = default;
+  // A run is about to fetch the instruction at the program counter. False:
+  // it does not, the debugger has stopped the run there (a breakpoint).
+  virtual bool BeforeRunStep() = 0;
+  // STEP is about to execute the instruction at the program counter.
+  virtual void BeforeSingleStep() = 0;
+  // A run (EXEC after GO) or a single-step session (SS GO) begins, before
+  // anything of it changes: a history starts anew here.
+  virtual void SessionStarted() = 0;
+  // EXEC without GO. True when the debugger has continued a run that it
+  // stopped; false leaves the key to its error.
+  virtual bool ContinueRun() = 0;
+  // The console gained a line at its end.
+  virtual void ConsoleAppended() = 0;
+  // The console is about to lose its oldest line, `line`.
+  virtual void ConsoleDropping(std::string_view line) = 0;
+  // Port `port` (0 to 255) is about to be written; for 18h and 19h the
+  // panel's output buffer changes with it.
+  virtual void BeforePortWrite(int port) = 0;
+};
