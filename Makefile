@@ -6,6 +6,11 @@ ASAN_BUILD ?= build-asan
 WEB_BUILD  ?= build-web
 JOBS       ?= $(shell nproc)
 export NODE_PATH := /usr/share/nodejs
+# Node.js: the project's own Node.js 20 in .tools/node where scripts/setup.sh
+# had to install it (the system's is older), else the system's. The page's
+# build tools, the browser tests and the benchmarks run on the node that this
+# PATH finds.
+export PATH := $(CURDIR)/.tools/node/bin:$(PATH)
 
 .PHONY: all setup native asan web run script test test-native test-asan test-browser bench clean
 
