@@ -96,6 +96,12 @@ if [ "${KIT85_LOCAL_NODE:-}" = 1 ] || ! version_at_least "${system_node:-0}" "$n
     ln -sfn "node_modules/$node_package/bin" "$node_home/bin"
   fi
   PATH=$node_home/bin:$system_path
+  # Debian's own Node.js trusts the system's certificates (with any that the
+  # machine's owner added); the registry's build trusts only the list built
+  # into it. Let npm on ours trust the system's too.
+  if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -r /etc/ssl/certs/ca-certificates.crt ]; then
+    export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt
+  fi
 elif [ -e "$node_home" ]; then
   echo "setup: the system's Node.js $system_node will do: removing the project's own (.tools/node)"
   rm -rf "$node_home"
