@@ -29,7 +29,8 @@ asan: setup
 
 # The page: the kit built with Emscripten beside the files of web/.
 web: setup
-	emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT85_TESTS=OFF -DKIT85_BENCH=OFF
+	emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT85_TESTS=OFF -DKIT85_BENCH=OFF \
+	  -DKIT85_NODE="$$(command -v node)"
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # Serves the page on this machine only; Ctrl-C stops.

@@ -138,6 +138,6 @@ fi
 # (platform/web/web.cmake).
 if [ -f platform/web/editor/package.json ]; then
   if [ ! -d platform/web/editor/node_modules/esbuild ] || [ platform/web/editor/package-lock.json -nt platform/web/editor/node_modules/.package-lock.json ]; then
-    (cd platform/web/editor && npm ci --no-audit --no-fund --loglevel=error)
+    (cd platform/web/editor && npm ci --no-audit --no-fund --engine-strict)
   fi
 fi
