@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpu/exact_model.h"
 #include "shell/int_ads.h"
 
 void Exicuter::Create() {
@@ -15,12 +16,20 @@ void Exicuter::Create() {
   A = B = C = D = E = H = L = "00";
   dFlag = 0;
   b2 = b4 = b6 = 0;
+  model = CpuModel::kKit;
+  cycles = 0;
+  exact_.reset();
 }
 
 void Exicuter::Start() {
   port_address.fill(std::nullopt);
   maskstatus = "11111111";
   MPstack.emplace_back("ACBD");
+  // The settings: the model and the speed the user chose last.
+  const engine::PrefStore& store = dat_.store();
+  if (store.GetString(kModelKey) == "8085") SetModel(CpuModel::kIntel8085, false);
+  const std::string savedSpeed = store.GetString(kSpeedKey);
+  if (!savedSpeed.empty()) SetSpeed(savedSpeed, false);
 }
 
 void Exicuter::Update() {
@@ -35,7 +44,13 @@ void Exicuter::Update() {
   // after the frame's steps leaves the panel as a refresh in every step
   // would.
   deferRefresh_ = true;
-  for (int i = 0; i < 10; ++i) updateExecute();
+  if (model == CpuModel::kIntel8085) {
+    ExactFrame();
+  } else if (speed == RunSpeed::kKit) {
+    for (int i = 0; i < 10; ++i) updateExecute();
+  } else {
+    KitFrameAtSpeed();
+  }
   deferRefresh_ = false;
   if (refreshPending_) {
     refreshPending_ = false;
@@ -270,6 +285,9 @@ void Exicuter::StartExecution(std::string_view startadress) {
   compileSucess = false;
   executionCount = 0;
   pointer = Hexconverter::Tointeger(startadress);
+  cycles = 0;
+  runStartTime_ = engine_.time();
+  if (model == CpuModel::kIntel8085) ExactStartAt(pointer);
   RunExecute = true;
 }
 

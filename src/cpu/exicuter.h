@@ -25,11 +25,13 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cpu/opcodes.h"
 #include "cpu/run_status.h"
 #include "cpu/step_hooks.h"
 #include "engine/engine.h"
@@ -38,6 +40,15 @@
 #include "text/bin_convert.h"
 
 class int_Ads;
+struct ExactModel;
+namespace i8085 {
+struct Registers;
+}
+
+// How fast a run goes: ten instructions a frame (the kit's own pace), the
+// T-states of a 3.072 MHz 8085 in the frame's time, as many as fit in a
+// few milliseconds of each frame, or N instructions a frame.
+enum class RunSpeed : uint8_t { kKit, kReal, kMax, kSteps };
 
 // Short texts are put together as words (see AddressChars and PairChars).
 static_assert(std::endian::native == std::endian::little, "texts are put together a word at a time");
@@ -51,7 +62,8 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   // address space.
   static constexpr std::size_t kStackLimit = 32768;
 
-  Exicuter(engine::Engine& engine, Dat& dat) : engine_(engine), dat_(dat) {}
+  Exicuter(engine::Engine& engine, Dat& dat);
+  ~Exicuter() override;
   // The panel is made after the processor (the processor's update runs
   // first in a frame) and wired here before the scene is created.
   void SetDisplay(Display& display) { display_ = &display; }
@@ -88,6 +100,30 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   engine::Element* singlerunpannel = nullptr;
   engine::Label* snglstpexctlog = nullptr;
   engine::Label* nextdat = nullptr;
+
+  // The processor model and the run speed: settings, remembered in the
+  // store under kModelKey and kSpeedKey. The kit's own model is the
+  // default. In the exact Intel 8085 model (exact_run.cpp) the processor
+  // is i8085::Core on the kit's board; the registers, flags and pointer
+  // above then mirror it for the panel and the trace.
+  static constexpr const char* kModelKey = "cpumodel";
+  static constexpr const char* kSpeedKey = "cpuspeed";
+  static constexpr double kRealHz = 3'072'000;
+  CpuModel model = CpuModel::kKit;
+  RunSpeed speed = RunSpeed::kKit;
+  int32_t speedSteps = 10;  // instructions a frame at RunSpeed::kSteps
+  int64_t cycles = 0;       // T-states since the run or single stepping started
+  // Selects a model; the registers carry over (each value as a byte).
+  void SetModel(CpuModel m, bool remember = true);
+  // "kit", "real", "max" or a count from 1 to 1000000; false for any other
+  // text, which changes nothing.
+  bool SetSpeed(std::string_view text, bool remember = true);
+  std::string SpeedText() const;
+  // The exact model's registers (nullptr in the kit's model).
+  const i8085::Registers* exactRegisters() const;
+  // The page's input-port panel: what IN of the port reads (both models),
+  // a byte text of one or two hexadecimal digits.
+  bool SetInputPort(int port, std::string_view value);
 
   // The keys.
   void GO();
@@ -142,6 +178,23 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   Dat& memory() { return dat_; }
 
  private:
+  friend class KitBoard;
+  // The exact model's run loop, step and single step (exact_run.cpp).
+  void ExactFrame();
+  bool ExactStep(bool show);
+  void ExactSingleStep();
+  void ExactStartAt(int32_t address);
+  // Copies the exact model's registers into the texts, flags and pointer
+  // that the panel, the trace and the state show.
+  void MirrorExact();
+  void AppendExactTrace(uint16_t address, std::string_view opcode);
+  // The kit model's steps of one frame at a speed other than the kit's.
+  void KitFrameAtSpeed();
+  // How many T-states the frame may run at RunSpeed::kReal.
+  int64_t RealBudget();
+  double runStartTime_ = 0;
+  std::unique_ptr<ExactModel> exact_;
+
   // Setval where a step refreshes the register panel; within a frame's
   // steps (deferRefresh_) only noted, and done once after them.
   void RefreshPanel();

@@ -8,6 +8,8 @@ void Exicuter::SingleStepGo() {
   if (singlerunpannel) singlerunpannel->SetActive(true);
   display_->MemMode = true;
   pointer = Hexconverter::Tointeger(display_->MemDisp);
+  cycles = 0;
+  if (model == CpuModel::kIntel8085) ExactStartAt(pointer & 0xFFFF);
   display_->MemDisp = "JOCK";
   display_->DatDisp = "ER";
   singlestpexctdisp();
@@ -22,7 +24,9 @@ void Exicuter::singlestpexctdisp() {
 
 void Exicuter::snglnext() {
   if (hooks_ != nullptr) hooks_->BeforeSingleStep();
-  if (pointer > 0xFFFF || pointer < 0) {
+  if (model == CpuModel::kIntel8085) {
+    ExactSingleStep();
+  } else if (pointer > 0xFFFF || pointer < 0) {
     display_->DisError("00");
     AppendConsole("\n Error: Trying to access unavailable memory: " + Hexconverter::Tohexadecimal4D(pointer));
   } else {

@@ -1,0 +1,70 @@
+// The exact Intel 8085 on the kit's board: memory is the kit's store (a
+// cell is its hex text there, read through the store's cell cache, written
+// with `save` as the kit model writes), ports 18h and 19h drive the digits,
+// OUT writes the console line the kit writes, IN reads the port table that
+// OUT and the input-port panel set, HLT ends the run with "E   " at the
+// next step, and a cell whose text is no byte is error 03.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cpu/exicuter.h"
+#include "cpu/i8085.h"
+
+class KitBoard {
+ public:
+  explicit KitBoard(Exicuter& x) : x_(x) {}
+
+  int Fetch(uint16_t a) {
+    char chars[2];
+    const std::string_view t = x_.dat_.LoadCell(a, chars);
+    if (t.size() != 2 || !Hexconverter::IsHexDigit(t[0]) || !Hexconverter::IsHexDigit(t[1])) return -1;
+    return Hexconverter::equiNum(t[0]) * 16 + Hexconverter::equiNum(t[1]);
+  }
+  // A cell's text as the kit's model reads an operand: digit values, the
+  // low byte of them.
+  uint8_t Read(uint16_t a) {
+    char chars[2];
+    return ByteOf(x_.dat_.LoadCell(a, chars));
+  }
+  void Write(uint16_t a, uint8_t v) {
+    char address[4];
+    Exicuter::AddressChars(a, address);
+    char text[2];
+    ByteChars(v, text);
+    x_.dat_.save(std::string_view(address, 4), std::string_view(text, 2));
+  }
+  uint8_t In(uint8_t port) {
+    const std::optional<std::string>& v = x_.port_address[port];
+    return v ? ByteOf(*v) : 0;
+  }
+  void Out(uint8_t port, uint8_t v);
+  void Halt() {
+    x_.compileSucess = true;
+    x_.display_->resetfont();
+  }
+  void Undefined(uint16_t a);
+  bool Sid() const { return false; }
+  void Sod(bool) {}
+
+  static uint8_t ByteOf(std::string_view t) {
+    int32_t v = 0;
+    for (char c : t) v = v * 16 + Hexconverter::equiNum(c);
+    return static_cast<uint8_t>(v);
+  }
+  static void ByteChars(uint8_t v, char out[2]) {
+    out[0] = Hexconverter::equichar(v >> 4);
+    out[1] = Hexconverter::equichar(v & 15);
+  }
+
+ private:
+  Exicuter& x_;
+};
+
+struct ExactModel {
+  explicit ExactModel(Exicuter& x) : board(x), cpu(board) {}
+  KitBoard board;
+  i8085::Core<KitBoard> cpu;
+};
