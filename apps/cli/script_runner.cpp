@@ -198,6 +198,24 @@ void Runner::Line(const std::string& raw) {
       engine().RunFrame(static_cast<double>(session_->frames) / kFramesPerSecond);
       ++session_->frames;
     }
+  } else if (cmd == "model") {
+    if (w.size() < 2) throw LineError{"model needs kit or 8085"};
+    Arity(w, 2);
+    if (w[1] != "kit" && w[1] != "8085") throw LineError{"model takes kit or 8085"};
+    app().main()->exicuter->SetModel(w[1] == "8085" ? CpuModel::kIntel8085 : CpuModel::kKit);
+  } else if (cmd == "speed") {
+    if (w.size() < 2) throw LineError{"speed needs kit, real or a count"};
+    Arity(w, 2);
+    // `max` is the page's alone: it depends on the machine's speed.
+    if (w[1] == "max" || !app().main()->exicuter->SetSpeed(w[1]))
+      throw LineError{"speed takes kit, real or a count from 1 to 1000000"};
+  } else if (cmd == "inport") {
+    // The page's input-port panel: what IN of the port reads.
+    if (w.size() < 3) throw LineError{"inport needs a port and a value"};
+    Arity(w, 3);
+    const bool portOk = w[1].size() == 2 && Hexconverter::IsHexDigit(w[1][0]) && Hexconverter::IsHexDigit(w[1][1]);
+    if (!portOk || !app().main()->exicuter->SetInputPort(Hexconverter::Tointeger(w[1]), w[2]))
+      throw LineError{"inport takes a port and a value of two uppercase hexadecimal digits each"};
   } else if (cmd == "poke") {
     if (w.size() < 3) throw LineError{"poke needs an address and at least one text"};
     if (!IsUpperHex4(w[1])) throw LineError{"poke takes an address of four uppercase hexadecimal digits"};

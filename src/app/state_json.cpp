@@ -1,6 +1,7 @@
 // The `state` object: exactly these keys in this order, no blanks.
 #include "app/kit_app.h"
 #include "app/text_out.h"
+#include "cpu/i8085.h"
 
 namespace {
 
@@ -112,10 +113,11 @@ std::string KitApp::StateJson() {
   o.Number("interstitials", interstitialsShown);
   // The processor model, its stack pointer and T-state count, and the
   // debugger's breakpoints and history. The kit's own model has no stack
-  // pointer; it keeps no T-state count and no history yet.
-  o.Text("model", "kit");
-  o.Raw("SP", "null");
-  o.Number("cycles", 0);
+  // pointer; it counts T-states only at the speed `real`.
+  const i8085::Registers* exact = x.exactRegisters();
+  o.Text("model", exact ? "8085" : "kit");
+  o.Raw("SP", exact ? std::to_string(exact->sp) : std::string("null"));
+  o.Number("cycles", x.cycles);
   o.Raw("breakpoints", "[]");
   o.Number("history", 0);
   return o.Close();

@@ -12,6 +12,7 @@ void KitBoard::Out(uint8_t port, uint8_t v) {
   ByteChars(port, portText);
   ByteChars(v, value);
   const std::string_view valueText(value, 2);
+  if (x_.hooks_ != nullptr) x_.hooks_->BeforePortWrite(port);
   x_.port_address[port] = std::string(valueText);
   std::string line = "\n On address ";
   line += Hexconverter::Tohexadecimal(x_.pointer);
@@ -173,9 +174,8 @@ void Exicuter::AppendExactTrace(uint16_t address, std::string_view opcode) {
 }
 
 // One step of a run, as updateExecute is one of the kit model's; `show`
-// puts the step's address and opcode on the panel. False when the run
-// ended or the step can not be followed by a fast one (an error or a HLT
-// is pending).
+// puts the step's address and opcode on the panel. False when it executed
+// nothing: the run has ended, or the debugger holds it.
 bool Exicuter::ExactStep(bool show) {
   if (!RunExecute) return false;
   RefreshPanel();
@@ -191,6 +191,7 @@ bool Exicuter::ExactStep(bool show) {
     return false;
   }
   i8085::Registers& r = exact_->cpu.regs;
+  if (hooks_ != nullptr && !hooks_->BeforeRunStep()) return false;
   const uint16_t address = r.pc;
   pointer = address;
   cycles += exact_->cpu.Step();
@@ -207,13 +208,14 @@ bool Exicuter::ExactStep(bool show) {
     AddressChars(address, a);
     if (show) display_->DispRunningMEM(std::string_view(a, 4), opcode);
   }
-  return !errorend && !compileSucess;
+  return true;
 }
 
 int64_t Exicuter::RealBudget() {
-  // The run's T-states follow the clock from the run's start: a frame that
-  // comes late catches up, up to a quarter of a second behind.
-  const double elapsed = engine_.time() - runStartTime_;
+  // The run's T-states follow the clock from the run's start, a frame
+  // running those up to the end of its own 1/64 s: a frame that comes late
+  // catches up, up to a quarter of a second behind.
+  const double elapsed = engine_.time() - runStartTime_ + 1.0 / 64;
   int64_t target = static_cast<int64_t>(elapsed * kRealHz + 0.5);
   const int64_t lag = static_cast<int64_t>(kRealHz / 4);
   if (target - cycles > lag) {
@@ -242,10 +244,12 @@ void Exicuter::ExactFrame() {
   bool shownLast = true;
   uint16_t last = r.pc;
   while (steps > 0 && RunExecute && cycles < cycleLimit) {
-    if (executionCount < kTraceLimit || errorend || compileSucess || steps == 1) {
-      ExactStep(true);
-      --steps;
+    // With a debugger attached every step goes the traced way, past its
+    // hooks.
+    if (executionCount < kTraceLimit || errorend || compileSucess || steps == 1 || hooks_ != nullptr) {
       shownLast = true;
+      if (!ExactStep(true)) break;
+      --steps;
       continue;
     }
     // A chunk of untraced steps, up to the one before the frame's last.
