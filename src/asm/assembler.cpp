@@ -1,6 +1,1412 @@
+// Two passes over the source. The first reads every line once into a
+// statement (label, directive or instruction, operands parsed into
+// expression trees), defines the labels and counts the bytes, which never
+// depend on a value: every 8085 instruction has the length of its opcode.
+// Only ORG and DS need their value in the first pass. Then the EQUs that
+// refer forward are resolved, and the second pass evaluates every operand
+// and places the bytes.
+//
+// Values are computed in 64-bit integers, not wrapped to 16 bits, so that a
+// value out of range is reported instead of silently cut: MVI A,-1 is FFh,
+// MVI A,300 is an error. SHR of a negative value shifts its 16-bit form.
 #include "asm/assembler.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
 namespace asm85 {
+
+namespace {
+
+constexpr int kMaxDepth = 64;  // nesting of parentheses and unary operators
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsNameStart(char c) { return IsAlpha(c) || c == '_' || c == '?' || c == '@' || c == '.'; }
+bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string UpperCopy(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+
+// "0FFH", "2000H": hexadecimal as the kit's texts and the disassembler write it.
+std::string HexText(uint64_t v, int minDigits) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kHexDigits[v & 15]);
+    v >>= 4;
+  } while (v != 0);
+  while (static_cast<int>(digits.size()) < minDigits) digits.insert(digits.begin(), '0');
+  if (digits[0] > '9') digits.insert(digits.begin(), '0');
+  return digits + "H";
+}
+
+// "300 (012CH)", "-5".
+std::string ValueText(int64_t v) {
+  if (v < 0) return std::to_string(v);
+  return std::to_string(v) + " (" + HexText(static_cast<uint64_t>(v), 2) + ")";
+}
+
+std::string Hex4(uint32_t v) {
+  std::string out(4, '0');
+  for (int i = 3; i >= 0; --i) {
+    out[i] = kHexDigits[v & 15];
+    v >>= 4;
+  }
+  return out;
+}
+
+std::string Hex2(uint8_t v) { return std::string{kHexDigits[v >> 4], kHexDigits[v & 15]}; }
+
+// ---------------------------------------------------------------------------
+// Reserved words
+
+enum class Directive : uint8_t { kNone, kOrg, kEqu, kSet, kDb, kDw, kDs, kEnd };
+
+Directive DirectiveOf(std::string_view upper) {
+  if (upper == "ORG") return Directive::kOrg;
+  if (upper == "EQU") return Directive::kEqu;
+  if (upper == "SET") return Directive::kSet;
+  if (upper == "DB") return Directive::kDb;
+  if (upper == "DW") return Directive::kDw;
+  if (upper == "DS") return Directive::kDs;
+  if (upper == "END") return Directive::kEnd;
+  return Directive::kNone;
+}
+
+Reg RegisterOf(std::string_view upper) {
+  for (int r = 0; r < static_cast<int>(Reg::kNoReg); ++r) {
+    if (upper == RegName(static_cast<Reg>(r))) return static_cast<Reg>(r);
+  }
+  return Reg::kNoReg;
+}
+
+bool IsOperatorWord(std::string_view u) {
+  static constexpr std::string_view kWords[] = {"MOD", "SHL", "SHR", "AND", "OR", "XOR", "NOT", "HIGH", "LOW",
+                                                "EQ",  "NE",  "LT",  "LE",  "GT", "GE"};
+  for (std::string_view w : kWords) {
+    if (u == w) return true;
+  }
+  return false;
+}
+
+// Every opcode of one mnemonic, by its fixed operands.
+struct Mnemonic {
+  OperandForm form = OperandForm::kNone;
+  std::array<std::array<int16_t, 11>, 11> code;  // [reg1][reg2]; -1 where there is none
+  std::string regs1;                             // "B, D, H or PSW": the first operands it takes
+  Mnemonic() {
+    for (auto& row : code) row.fill(-1);
+  }
+};
+
+struct InstructionSet {
+  std::unordered_map<std::string, Mnemonic> byName;
+  std::unordered_map<std::string, bool> otherModel;  // names only the other model has
+};
+
+std::string JoinRegs(const std::vector<Reg>& regs) {
+  std::string out;
+  for (std::size_t i = 0; i < regs.size(); ++i) {
+    if (i) out += i + 1 == regs.size() ? " or " : ", ";
+    out += RegName(regs[i]);
+  }
+  return out;
+}
+
+InstructionSet BuildSet(CpuModel model) {
+  InstructionSet set;
+  std::unordered_map<std::string, std::vector<Reg>> firsts;
+  for (const OpcodeInfo& op : OpcodeTable(model)) {
+    if (!op.defined) continue;
+    Mnemonic& m = set.byName[op.name];
+    m.form = op.form;
+    const int r1 = op.form == OperandForm::kRst ? op.rst : static_cast<int>(op.reg1);
+    m.code[r1][static_cast<int>(op.reg2)] = op.code;
+    std::vector<Reg>& f = firsts[op.name];
+    if (op.reg1 != Reg::kNoReg && std::find(f.begin(), f.end(), op.reg1) == f.end()) f.push_back(op.reg1);
+  }
+  for (auto& [name, regs] : firsts) set.byName[name].regs1 = JoinRegs(regs);
+  const CpuModel other = model == CpuModel::kKit ? CpuModel::kIntel8085 : CpuModel::kKit;
+  for (const OpcodeInfo& op : OpcodeTable(other)) {
+    if (op.defined && !set.byName.count(op.name)) set.otherModel[op.name] = true;
+  }
+  return set;
+}
+
+const InstructionSet& SetOf(CpuModel model) {
+  static const InstructionSet kit = BuildSet(CpuModel::kKit);
+  static const InstructionSet intel = BuildSet(CpuModel::kIntel8085);
+  return model == CpuModel::kKit ? kit : intel;
+}
+
+// ---------------------------------------------------------------------------
+// Tokens of one line
+
+enum class Tok : uint8_t {
+  kEnd,
+  kNumber,
+  kString,
+  kWord,
+  kDollar,
+  kLParen,
+  kRParen,
+  kComma,
+  kColon,
+  kPlus,
+  kMinus,
+  kStar,
+  kSlash,
+};
+
+struct Token {
+  Tok kind = Tok::kEnd;
+  int col = 0;          // from 1, in characters
+  std::size_t pos = 0;  // byte offset in the line
+  std::string_view text;
+  int64_t value = 0;    // kNumber
+  std::string str;      // kWord: the name in uppercase; kString: the characters
+};
+
+struct Diag {
+  int line;
+  int col;
+  std::string message;
+};
+
+// Splits a line into tokens up to its comment. On a character that starts no
+// token, or a malformed number or string, reports it and returns false.
+class Lexer {
+ public:
+  Lexer(std::string_view line, int lineNo, std::vector<Diag>& diags) : line_(line), lineNo_(lineNo), diags_(diags) {}
+
+  bool Run(std::vector<Token>& out) {
+    out.clear();
+    std::size_t i = 0;
+    int col = 1;
+    const auto advance = [&](std::size_t n) {
+      for (std::size_t k = 0; k < n && i < line_.size(); ++k, ++i) {
+        if ((static_cast<unsigned char>(line_[i]) & 0xC0) != 0x80) ++col;
+      }
+    };
+    while (i < line_.size()) {
+      const char c = line_[i];
+      if (IsBlank(c)) {
+        advance(1);
+        continue;
+      }
+      if (c == ';') break;
+      Token t;
+      t.col = col;
+      t.pos = i;
+      const std::size_t start = i;
+      if (IsDigit(c)) {
+        std::size_t j = i;
+        while (j < line_.size() && (IsAlpha(line_[j]) || IsDigit(line_[j]))) ++j;
+        t.kind = Tok::kNumber;
+        t.text = line_.substr(i, j - i);
+        std::string problem;
+        if (!DecodeNumber(t.text, t.value, problem)) return Fail(col, problem);
+        advance(j - i);
+      } else if (IsNameStart(c)) {
+        std::size_t j = i;
+        while (j < line_.size() && IsNameChar(line_[j])) ++j;
+        t.kind = Tok::kWord;
+        t.text = line_.substr(i, j - i);
+        t.str = UpperCopy(t.text);
+        advance(j - i);
+      } else if (c == '\'' || c == '"') {
+        // '' inside '...' is one quote (and "" inside "...").
+        std::size_t j = i + 1;
+        std::string s;
+        bool closed = false;
+        while (j < line_.size()) {
+          if (line_[j] == c) {
+            if (j + 1 < line_.size() && line_[j + 1] == c) {
+              s += c;
+              j += 2;
+              continue;
+            }
+            closed = true;
+            ++j;
+            break;
+          }
+          s += line_[j];
+          ++j;
+        }
+        if (!closed) return Fail(col, std::string("string without its closing ") + c);
+        t.kind = Tok::kString;
+        t.text = line_.substr(i, j - i);
+        t.str = std::move(s);
+        advance(j - i);
+      } else {
+        switch (c) {
+          case '$':
+            if (i + 1 < line_.size() && (IsDigit(line_[i + 1]) || (Upper(line_[i + 1]) >= 'A' && Upper(line_[i + 1]) <= 'F'))) {
+              std::size_t j = i + 1;
+              while (j < line_.size() && IsNameChar(line_[j])) ++j;
+              if (j - i <= 5 && std::all_of(line_.begin() + i + 1, line_.begin() + j, [](char d) {
+                    return IsDigit(d) || (Upper(d) >= 'A' && Upper(d) <= 'F');
+                  })) {
+                return Fail(col, "write a hexadecimal number as 0" + UpperCopy(line_.substr(i + 1, j - i - 1)) +
+                                     "H or 0x" + UpperCopy(line_.substr(i + 1, j - i - 1)) + "; $ is the current address");
+              }
+            }
+            t.kind = Tok::kDollar;
+            break;
+          case '(': t.kind = Tok::kLParen; break;
+          case ')': t.kind = Tok::kRParen; break;
+          case ',': t.kind = Tok::kComma; break;
+          case ':': t.kind = Tok::kColon; break;
+          case '+': t.kind = Tok::kPlus; break;
+          case '-': t.kind = Tok::kMinus; break;
+          case '*': t.kind = Tok::kStar; break;
+          case '/': t.kind = Tok::kSlash; break;
+          default: {
+            const unsigned char u = static_cast<unsigned char>(c);
+            std::string shown = u >= 0x20 && u < 0x7F ? "'" + std::string(1, c) + "'" : "character " + HexText(u, 2);
+            return Fail(col, "unexpected " + shown + ": expected a label, a mnemonic, an operand or a ; comment");
+          }
+        }
+        t.text = line_.substr(i, 1);
+        advance(1);
+      }
+      (void)start;
+      out.push_back(std::move(t));
+    }
+    return true;
+  }
+
+ private:
+  bool Fail(int col, std::string message) {
+    diags_.push_back(Diag{lineNo_, col, std::move(message)});
+    return false;
+  }
+
+  // 10, 10D, 0FFH, 0x1F, 1010B, 17O, 17Q.
+  static bool DecodeNumber(std::string_view t, int64_t& value, std::string& problem) {
+    const std::string u = UpperCopy(t);
+    int base = 10;
+    std::string_view digits = u;
+    if (u.size() > 2 && u[0] == '0' && u[1] == 'X') {
+      base = 16;
+      digits = std::string_view(u).substr(2);
+    } else {
+      switch (u.back()) {
+        case 'H': base = 16; break;
+        case 'B': base = 2; break;
+        case 'O':
+        case 'Q': base = 8; break;
+        case 'D': base = 10; break;
+        default: base = 0; break;
+      }
+      if (base != 0) {
+        digits = std::string_view(u).substr(0, u.size() - 1);
+      } else {
+        base = 10;
+      }
+    }
+    if (digits.empty()) {
+      problem = "number " + std::string(t) + " has no digits";
+      return false;
+    }
+    const char* kind = base == 16 ? "hexadecimal" : base == 2 ? "binary" : base == 8 ? "octal" : "decimal";
+    value = 0;
+    for (char d : digits) {
+      int v = IsDigit(d) ? d - '0' : (d >= 'A' && d <= 'F') ? d - 'A' + 10 : 99;
+      if (v >= base) {
+        problem = std::string(t) + " is not a number: '" + std::string(1, d) + "' is no " + kind + " digit";
+        if (base == 10 && v < 16) problem += " (a hexadecimal number ends in H: " + std::string(t) + "H)";
+        return false;
+      }
+      value = value * base + v;
+      if (value > 0xFFFFFFFFLL) {
+        problem = "number " + std::string(t) + " is too large";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::string_view line_;
+  int lineNo_;
+  std::vector<Diag>& diags_;
+};
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+enum class Op : uint8_t {
+  kNum,
+  kSym,
+  kHere,
+  kNeg,
+  kPos,
+  kHigh,
+  kLow,
+  kNot,
+  kMul,
+  kDiv,
+  kMod,
+  kShl,
+  kShr,
+  kAdd,
+  kSub,
+  kEq,
+  kNe,
+  kLt,
+  kLe,
+  kGt,
+  kGe,
+  kAnd,
+  kOr,
+  kXor,
+};
+
+struct Node {
+  Op op;
+  int col;
+  int32_t a = -1, b = -1;  // operands
+  int64_t value = 0;       // kNum
+  int32_t sym = -1;        // kSym
+};
+
+enum class SymKind : uint8_t { kNone, kLabel, kEqu, kSet };
+
+struct Symbol {
+  std::string name;
+  SymKind kind = SymKind::kNone;
+  bool defined = false;  // has a value now
+  bool everSet = false;  // a SET that pass 2 has reached
+  int64_t value = 0;
+  int line = 0;          // where it is defined
+  int32_t equNode = -1;  // an EQU whose value is still to be found
+  int equCol = 0;
+};
+
+struct Operand {
+  int col = 0;
+  bool isString = false;    // DB 'text'
+  std::string text;         // the string
+  Reg reg = Reg::kNoReg;    // a register operand
+  int32_t node = -1;        // an expression
+};
+
+enum class StmtKind : uint8_t { kNone, kInstr, kOrg, kEqu, kSet, kDb, kDw, kDs, kEnd };
+
+struct Statement {
+  int line = 0;
+  StmtKind kind = StmtKind::kNone;
+  int opCol = 1;
+  int32_t label = -1;       // symbol defined by the label field
+  const Mnemonic* mn = nullptr;
+  std::string mnName;
+  int opcode = -1;          // chosen from the register operands in pass 1
+  std::vector<Operand> operands;
+  uint32_t address = 0;
+  uint32_t size = 0;
+  bool bad = false;         // an error in pass 1: no bytes in pass 2
+  bool emitted = false;     // pass 2 placed its bytes
+  std::vector<uint8_t> bytes;
+  std::string_view text;    // the line as written
+};
+
+class Assembler {
+ public:
+  Assembler(std::string_view source, CpuModel model) : source_(source), set_(SetOf(model)) {}
+
+  Assembly Run();
+
+ private:
+  // Pass 1.
+  void ReadLine(std::string_view text, int lineNo);
+  bool ParseOperands(Statement& st, const std::vector<Token>& toks, std::size_t from);
+  void DefineLabel(Statement& st, const Token& t);
+  void ChooseOpcode(Statement& st);
+  void ResolveEqus();
+
+  // Pass 2.
+  void Emit(Statement& st);
+
+  // Expressions: parse tokens [i, end) of the current line.
+  int32_t ParseExpr(const std::vector<Token>& toks, std::size_t& i, std::size_t end, int depth);
+  int32_t ParseLevel(const std::vector<Token>& toks, std::size_t& i, std::size_t end, int level, int depth);
+  int32_t ParseUnary(const std::vector<Token>& toks, std::size_t& i, std::size_t end, int depth);
+  int32_t ParsePrimary(const std::vector<Token>& toks, std::size_t& i, std::size_t end, int depth);
+  int32_t AddNode(Node n) {
+    nodes_.push_back(n);
+    return static_cast<int32_t>(nodes_.size() - 1);
+  }
+  // A whole operand as one expression; -1 after an error (reported).
+  int32_t OperandExpr(const std::vector<Token>& toks, std::size_t from, std::size_t to);
+
+  // Evaluates a node. Returns false when a value is missing; with report,
+  // each missing symbol and each fault is reported at its column.
+  bool Eval(int32_t node, int64_t& out, bool report, int depth = 0);
+
+  int32_t SymbolIndex(const std::string& upper) {
+    auto it = symbolIndex_.find(upper);
+    if (it != symbolIndex_.end()) return it->second;
+    symbols_.push_back(Symbol{upper});
+    const int32_t idx = static_cast<int32_t>(symbols_.size() - 1);
+    symbolIndex_.emplace(upper, idx);
+    return idx;
+  }
+
+  void Error(int col, std::string message) { diags_.push_back(Diag{line_, col, std::move(message)}); }
+  bool IsOp(const std::string& upper) const {
+    return DirectiveOf(upper) != Directive::kNone || set_.byName.count(upper) != 0;
+  }
+  // A reserved word where a symbol is to be defined, or -1 and nothing said.
+  bool Reserved(const std::string& upper) const {
+    return IsOp(upper) || RegisterOf(upper) != Reg::kNoReg || IsOperatorWord(upper);
+  }
+  // Checks a value against a range; reports what was expected.
+  bool InRange(int64_t v, int64_t lo, int64_t hi, int col, const char* what) {
+    if (v >= lo && v <= hi) return true;
+    Error(col, "value " + ValueText(v) + " does not fit " + what);
+    return false;
+  }
+
+  std::string_view source_;
+  const InstructionSet& set_;
+  std::vector<Diag> diags_;
+  std::vector<Node> nodes_;
+  std::vector<Symbol> symbols_;
+  std::unordered_map<std::string, int32_t> symbolIndex_;
+  std::vector<Statement> statements_;
+  std::vector<Token> toks_;
+  int line_ = 0;
+  uint32_t here_ = 0;            // location counter
+  bool ended_ = false;
+  std::optional<uint16_t> start_;
+  int32_t endNode_ = -1;
+  int endLine_ = 0;
+  bool pass2_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Expression parsing. Precedence, loosest first: OR XOR; AND; NOT; EQ NE LT
+// LE GT GE; + -; * / MOD SHL SHR; unary - + HIGH LOW; parentheses.
+
+int32_t Assembler::OperandExpr(const std::vector<Token>& toks, std::size_t from, std::size_t to) {
+  if (from >= to) return -1;
+  std::size_t i = from;
+  const std::size_t before = diags_.size();
+  const int32_t n = ParseExpr(toks, i, to, 0);
+  if (n < 0) return -1;
+  if (i < to && diags_.size() == before) {
+    Error(toks[i].col, "unexpected " + std::string(toks[i].text) + " after the expression: expected an operator, a comma or the end of the line");
+    return -1;
+  }
+  return n;
+}
+
+int32_t Assembler::ParseExpr(const std::vector<Token>& toks, std::size_t& i, std::size_t end, int depth) {
+  return ParseLevel(toks, i, end, 0, depth);
+}
+
+namespace {
+
+// The binary operator a token names at a level (0 OR XOR, 1 AND, 3 relations,
+// 4 + -, 5 * / MOD SHL SHR), or false.
+bool BinaryAt(const Token& t, int level, Op& op) {
+  if (t.kind == Tok::kWord) {
+    const std::string& w = t.str;
+    switch (level) {
+      case 0:
+        if (w == "OR") return op = Op::kOr, true;
+        if (w == "XOR") return op = Op::kXor, true;
+        return false;
+      case 1:
+        if (w == "AND") return op = Op::kAnd, true;
+        return false;
+      case 3:
+        if (w == "EQ") return op = Op::kEq, true;
+        if (w == "NE") return op = Op::kNe, true;
+        if (w == "LT") return op = Op::kLt, true;
+        if (w == "LE") return op = Op::kLe, true;
+        if (w == "GT") return op = Op::kGt, true;
+        if (w == "GE") return op = Op::kGe, true;
+        return false;
+      case 5:
+        if (w == "MOD") return op = Op::kMod, true;
+        if (w == "SHL") return op = Op::kShl, true;
+        if (w == "SHR") return op = Op::kShr, true;
+        return false;
+      default: return false;
+    }
+  }
+  if (level == 4 && t.kind == Tok::kPlus) return op = Op::kAdd, true;
+  if (level == 4 && t.kind == Tok::kMinus) return op = Op::kSub, true;
+  if (level == 5 && t.kind == Tok::kStar) return op = Op::kMul, true;
+  if (level == 5 && t.kind == Tok::kSlash) return op = Op::kDiv, true;
+  return false;
+}
+
+}  // namespace
+
+int32_t Assembler::ParseLevel(const std::vector<Token>& toks, std::size_t& i, std::size_t end, int level, int depth) {
+  if (depth > kMaxDepth) {
+    Error(i < end ? toks[i].col : toks.empty() ? 1 : toks.back().col, "expression nested too deeply");
+    return -1;
+  }
+  if (level == 2) {
+    // NOT binds looser than the relations and tighter than AND.
+    if (i < end && toks[i].kind == Tok::kWord && toks[i].str == "NOT") {
+      const int col = toks[i].col;
+      ++i;
+      const int32_t a = ParseLevel(toks, i, end, 2, depth + 1);
+      if (a < 0) return -1;
+      return AddNode(Node{Op::kNot, col, a});
+    }
+    return ParseLevel(toks, i, end, 3, depth);
+  }
+  if (level == 6) return ParseUnary(toks, i, end, depth);
+  int32_t left = ParseLevel(toks, i, end, level + 1, depth);
+  if (left < 0) return -1;
+  Op op;
+  while (i < end && BinaryAt(toks[i], level, op)) {
+    const int col = toks[i].col;
+    ++i;
+    const int32_t right = ParseLevel(toks, i, end, level + 1, depth);
+    if (right < 0) return -1;
+    left = AddNode(Node{op, col, left, right});
+  }
+  return left;
+}
+
+int32_t Assembler::ParseUnary(const std::vector<Token>& toks, std::size_t& i, std::size_t end, int depth) {
+  if (depth > kMaxDepth) {
+    Error(i < end ? toks[i].col : toks.back().col, "expression nested too deeply");
+    return -1;
+  }
+  if (i < end) {
+    const Token& t = toks[i];
+    Op op;
+    bool unary = true;
+    if (t.kind == Tok::kMinus) {
+      op = Op::kNeg;
+    } else if (t.kind == Tok::kPlus) {
+      op = Op::kPos;
+    } else if (t.kind == Tok::kWord && t.str == "HIGH") {
+      op = Op::kHigh;
+    } else if (t.kind == Tok::kWord && t.str == "LOW") {
+      op = Op::kLow;
+    } else {
+      unary = false;
+    }
+    if (unary) {
+      ++i;
+      const int32_t a = ParseUnary(toks, i, end, depth + 1);
+      if (a < 0) return -1;
+      return AddNode(Node{op, t.col, a});
+    }
+  }
+  return ParsePrimary(toks, i, end, depth);
+}
+
+int32_t Assembler::ParsePrimary(const std::vector<Token>& toks, std::size_t& i, std::size_t end, int depth) {
+  if (i >= end) {
+    const int col = toks.empty() ? 1 : (i > 0 ? toks[i - 1].col + static_cast<int>(toks[i - 1].text.size()) : 1);
+    Error(col, "expected a value here: a number, a symbol, $, a character in quotes or ( )");
+    return -1;
+  }
+  const Token& t = toks[i];
+  switch (t.kind) {
+    case Tok::kNumber:
+      ++i;
+      return AddNode(Node{Op::kNum, t.col, -1, -1, t.value});
+    case Tok::kString: {
+      ++i;
+      if (t.str.empty() || t.str.size() > 2) {
+        Error(t.col, "a string in an expression holds one or two characters, found " + std::to_string(t.str.size()));
+        return -1;
+      }
+      int64_t v = static_cast<unsigned char>(t.str[0]);
+      if (t.str.size() == 2) v = v << 8 | static_cast<unsigned char>(t.str[1]);
+      return AddNode(Node{Op::kNum, t.col, -1, -1, v});
+    }
+    case Tok::kDollar:
+      ++i;
+      return AddNode(Node{Op::kHere, t.col});
+    case Tok::kLParen: {
+      ++i;
+      const int32_t inner = ParseExpr(toks, i, end, depth + 1);
+      if (inner < 0) return -1;
+      if (i >= end || toks[i].kind != Tok::kRParen) {
+        Error(i < end ? toks[i].col : t.col, "expected ) to close the ( at column " + std::to_string(t.col));
+        return -1;
+      }
+      ++i;
+      return inner;
+    }
+    case Tok::kWord: {
+      if (RegisterOf(t.str) != Reg::kNoReg) {
+        Error(t.col, std::string(t.text) + " is a register, not a value");
+        return -1;
+      }
+      if (IsOperatorWord(t.str)) {
+        Error(t.col, "operator " + t.str + " needs a value before it");
+        return -1;
+      }
+      if (IsOp(t.str)) {
+        Error(t.col, t.str + " is a mnemonic or directive, not a value");
+        return -1;
+      }
+      ++i;
+      return AddNode(Node{Op::kSym, t.col, -1, -1, 0, SymbolIndex(t.str)});
+    }
+    case Tok::kStar:
+      Error(t.col, "unexpected *: the current address is written $");
+      return -1;
+    default:
+      Error(t.col, "unexpected " + std::string(t.text) + ": expected a number, a symbol, $, a character in quotes or (");
+      return -1;
+  }
+}
+
+namespace {
+
+bool Overflows(__int128 v) { return v > INT64_MAX / 4 || v < INT64_MIN / 4; }
+
+}  // namespace
+
+bool Assembler::Eval(int32_t node, int64_t& out, bool report, int depth) {
+  const Node& n = nodes_[node];
+  switch (n.op) {
+    case Op::kNum: out = n.value; return true;
+    case Op::kHere: out = here_; return true;
+    case Op::kSym: {
+      Symbol& s = symbols_[n.sym];
+      if (s.defined) {
+        out = s.value;
+        return true;
+      }
+      if (!report) return false;
+      if (s.kind == SymKind::kSet) {
+        Error(n.col, s.name + " is used before its first SET");
+      } else if (s.kind == SymKind::kEqu) {
+        Error(n.col, s.name + " has no value: its EQU depends on itself");
+      } else {
+        std::string message = "undefined symbol " + s.name;
+        const bool hexLike = s.name.size() > 1 && s.name.back() == 'H' &&
+                             std::all_of(s.name.begin(), s.name.end() - 1, [](char c) {
+                               return IsDigit(c) || (c >= 'A' && c <= 'F');
+                             });
+        if (hexLike) message += " (a hexadecimal number starts with a digit: 0" + s.name + ")";
+        Error(n.col, message);
+      }
+      return false;
+    }
+    default: break;
+  }
+  if (depth > kMaxDepth * 4) return false;
+  int64_t a = 0, b = 0;
+  const bool okA = Eval(n.a, a, report, depth + 1);
+  bool okB = true;
+  if (n.b >= 0) okB = Eval(n.b, b, report, depth + 1);
+  if (!okA || !okB) return false;
+  __int128 r = 0;
+  switch (n.op) {
+    case Op::kNeg: r = -static_cast<__int128>(a); break;
+    case Op::kPos: r = a; break;
+    case Op::kHigh: r = (a >> 8) & 0xFF; break;
+    case Op::kLow: r = a & 0xFF; break;
+    case Op::kNot: r = ~a; break;
+    case Op::kMul: r = static_cast<__int128>(a) * b; break;
+    case Op::kDiv:
+    case Op::kMod:
+      if (b == 0) {
+        if (report) Error(n.col, n.op == Op::kDiv ? "division by zero" : "MOD by zero");
+        return false;
+      }
+      r = n.op == Op::kDiv ? a / b : a % b;
+      break;
+    case Op::kShl:
+    case Op::kShr:
+      if (b < 0) {
+        if (report) Error(n.col, "shift count " + std::to_string(b) + " is negative");
+        return false;
+      }
+      if (n.op == Op::kShl) {
+        r = b >= 48 ? 0 : static_cast<__int128>(a) << b;
+      } else {
+        const int64_t v = a < 0 ? (a & 0xFFFF) : a;
+        r = b >= 63 ? 0 : v >> b;
+      }
+      break;
+    case Op::kAdd: r = static_cast<__int128>(a) + b; break;
+    case Op::kSub: r = static_cast<__int128>(a) - b; break;
+    case Op::kEq: r = a == b ? -1 : 0; break;
+    case Op::kNe: r = a != b ? -1 : 0; break;
+    case Op::kLt: r = a < b ? -1 : 0; break;
+    case Op::kLe: r = a <= b ? -1 : 0; break;
+    case Op::kGt: r = a > b ? -1 : 0; break;
+    case Op::kGe: r = a >= b ? -1 : 0; break;
+    case Op::kAnd: r = a & b; break;
+    case Op::kOr: r = a | b; break;
+    case Op::kXor: r = a ^ b; break;
+    default: return false;
+  }
+  if (Overflows(r)) {
+    if (report) Error(n.col, "value too large");
+    return false;
+  }
+  out = static_cast<int64_t>(r);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Pass 1
+
+void Assembler::DefineLabel(Statement& st, const Token& t) {
+  if (Reserved(t.str)) {
+    Error(t.col, std::string(t.text) + " is a reserved word (a mnemonic, directive, register or operator), not a label");
+    return;
+  }
+  const int32_t idx = SymbolIndex(t.str);
+  Symbol& s = symbols_[idx];
+  if (st.kind == StmtKind::kSet) {
+    if (s.kind == SymKind::kLabel || s.kind == SymKind::kEqu) {
+      Error(t.col, "duplicate symbol " + s.name + ": already defined at line " + std::to_string(s.line) +
+                       " (only a symbol defined by SET can be SET again)");
+      return;
+    }
+    if (s.kind == SymKind::kNone) s.line = line_;
+    s.kind = SymKind::kSet;
+    st.label = idx;
+    return;
+  }
+  if (s.kind != SymKind::kNone) {
+    Error(t.col, "duplicate symbol " + s.name + ": already defined at line " + std::to_string(s.line));
+    return;
+  }
+  s.kind = st.kind == StmtKind::kEqu ? SymKind::kEqu : SymKind::kLabel;
+  s.line = line_;
+  st.label = idx;
+}
+
+namespace {
+
+const char* FormNeeds(OperandForm form) {
+  switch (form) {
+    case OperandForm::kNone: return "no operand";
+    case OperandForm::kReg: return "one operand: a register (B, C, D, E, H, L, M or A)";
+    case OperandForm::kRegReg: return "two operands: two registers (B, C, D, E, H, L, M or A)";
+    case OperandForm::kRegD8: return "two operands: a register (B, C, D, E, H, L, M or A) and a byte";
+    case OperandForm::kPair: return "one operand: a register pair";
+    case OperandForm::kPairD16: return "two operands: a register pair and a 16-bit value";
+    case OperandForm::kD8: return "one operand: a byte";
+    case OperandForm::kA16: return "one operand: an address";
+    case OperandForm::kPort: return "one operand: a port number (0 to 255)";
+    case OperandForm::kRst: return "one operand: a number from 0 to 7";
+    case OperandForm::kPortD8: return "two operands: a port number (0 to 255) and a byte";
+  }
+  return "";
+}
+
+int OperandCount(OperandForm form) {
+  switch (form) {
+    case OperandForm::kNone: return 0;
+    case OperandForm::kRegReg:
+    case OperandForm::kRegD8:
+    case OperandForm::kPairD16:
+    case OperandForm::kPortD8: return 2;
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+// Splits the operand field at its top-level commas and parses each part.
+bool Assembler::ParseOperands(Statement& st, const std::vector<Token>& toks, std::size_t from) {
+  std::size_t partStart = from;
+  int depthParen = 0;
+  bool ok = true;
+  const auto finish = [&](std::size_t to, int commaCol) {
+    Operand o;
+    if (partStart >= to) {
+      Error(commaCol, "missing operand before this comma");
+      ok = false;
+      st.operands.push_back(o);
+      return;
+    }
+    o.col = toks[partStart].col;
+    const Token& first = toks[partStart];
+    if (to - partStart == 1 && first.kind == Tok::kString && st.kind == StmtKind::kDb) {
+      o.isString = true;
+      o.text = first.str;
+      if (o.text.empty()) {
+        Error(first.col, "empty string: DB takes a string of at least one character");
+        ok = false;
+      }
+    } else if (to - partStart == 1 && first.kind == Tok::kWord && RegisterOf(first.str) != Reg::kNoReg &&
+               st.kind == StmtKind::kInstr) {
+      o.reg = RegisterOf(first.str);
+    } else {
+      o.node = OperandExpr(toks, partStart, to);
+      if (o.node < 0) ok = false;
+    }
+    st.operands.push_back(std::move(o));
+  };
+  for (std::size_t i = from; i < toks.size(); ++i) {
+    if (toks[i].kind == Tok::kLParen) ++depthParen;
+    if (toks[i].kind == Tok::kRParen) --depthParen;
+    if (toks[i].kind == Tok::kComma && depthParen <= 0) {
+      finish(i, toks[i].col);
+      partStart = i + 1;
+    }
+  }
+  if (from < toks.size()) {
+    if (partStart >= toks.size()) {
+      Error(toks.back().col, "missing operand after this comma");
+      ok = false;
+    } else {
+      finish(toks.size(), toks.back().col);
+    }
+  }
+  return ok;
+}
+
+// Picks the opcode that the register operands name and checks the kinds of
+// the others.
+void Assembler::ChooseOpcode(Statement& st) {
+  const Mnemonic& m = *st.mn;
+  const int want = OperandCount(m.form);
+  const int have = static_cast<int>(st.operands.size());
+  std::string needs = FormNeeds(m.form);
+  if (m.form == OperandForm::kPair || m.form == OperandForm::kPairD16) {
+    needs.insert(needs.find("pair") + 4, " (" + m.regs1 + ")");
+  }
+  if (have != want) {
+    Error(have > want ? st.operands[want].col : st.opCol,
+          st.mnName + " takes " + needs + ", found " + std::to_string(have));
+    st.bad = true;
+    return;
+  }
+  const auto needReg = [&](const Operand& o, bool pair) -> bool {
+    if (o.reg == Reg::kNoReg) {
+      Error(o.col, st.mnName + " takes " + needs + ": this operand is not a " + (pair ? "register pair" : "register"));
+      return false;
+    }
+    return true;
+  };
+  const auto needValue = [&](const Operand& o) -> bool {
+    if (o.reg != Reg::kNoReg) {
+      Error(o.col, st.mnName + " takes " + needs + ": " + RegName(o.reg) + " is a register, not a value");
+      return false;
+    }
+    return o.node >= 0;
+  };
+  int r1 = static_cast<int>(Reg::kNoReg), r2 = static_cast<int>(Reg::kNoReg);
+  bool ok = true;
+  switch (m.form) {
+    case OperandForm::kNone:
+    case OperandForm::kRst: break;
+    case OperandForm::kReg:
+    case OperandForm::kPair:
+      ok = needReg(st.operands[0], m.form == OperandForm::kPair);
+      r1 = static_cast<int>(st.operands[0].reg);
+      break;
+    case OperandForm::kRegReg:
+      ok = needReg(st.operands[0], false) & needReg(st.operands[1], false);
+      r1 = static_cast<int>(st.operands[0].reg);
+      r2 = static_cast<int>(st.operands[1].reg);
+      break;
+    case OperandForm::kRegD8:
+    case OperandForm::kPairD16:
+      ok = needReg(st.operands[0], m.form == OperandForm::kPairD16) & needValue(st.operands[1]);
+      r1 = static_cast<int>(st.operands[0].reg);
+      break;
+    case OperandForm::kD8:
+    case OperandForm::kA16:
+    case OperandForm::kPort: ok = needValue(st.operands[0]); break;
+    case OperandForm::kPortD8: ok = needValue(st.operands[0]) & needValue(st.operands[1]); break;
+  }
+  if (!ok) {
+    st.bad = true;
+    return;
+  }
+  if (m.form == OperandForm::kRst) {
+    if (!needValue(st.operands[0])) st.bad = true;
+    return;  // the number picks the opcode in pass 2
+  }
+  const int code = m.code[r1][r2];
+  if (code < 0) {
+    const Operand& o = st.operands[0];
+    if (m.form == OperandForm::kRegReg) {
+      Error(o.col, st.mnName + " M,M is no instruction (its byte, 76h, is HLT)");
+    } else if (m.form == OperandForm::kPair || m.form == OperandForm::kPairD16) {
+      Error(o.col, st.mnName + " takes the register pair " + m.regs1 + ", not " + RegName(o.reg));
+    } else {
+      Error(o.col, st.mnName + " takes " + needs + ", not " + RegName(o.reg));
+    }
+    st.bad = true;
+    return;
+  }
+  st.opcode = code;
+}
+
+void Assembler::ReadLine(std::string_view text, int lineNo) {
+  line_ = lineNo;
+  Statement st;
+  st.line = lineNo;
+  st.address = here_;
+  Lexer lexer(text, lineNo, diags_);
+  if (!lexer.Run(toks_)) {
+    st.bad = true;
+    statements_.push_back(std::move(st));
+    return;
+  }
+  const std::vector<Token>& toks = toks_;
+  std::size_t i = 0;
+  const Token* labelTok = nullptr;
+  if (!toks.empty() && toks[0].kind == Tok::kWord) {
+    if (toks.size() > 1 && toks[1].kind == Tok::kColon) {
+      labelTok = &toks[0];
+      i = 2;
+    } else if (!IsOp(toks[0].str) && (toks[0].pos == 0 || (toks.size() > 1 && toks[1].kind == Tok::kWord && IsOp(toks[1].str)))) {
+      labelTok = &toks[0];
+      i = 1;
+    }
+  } else if (!toks.empty() && toks[0].kind != Tok::kWord) {
+    Error(toks[0].col, "unexpected " + std::string(toks[0].text) + ": a line starts with a label, a mnemonic or a ; comment");
+    st.bad = true;
+    statements_.push_back(std::move(st));
+    return;
+  }
+
+  if (i < toks.size()) {
+    const Token& op = toks[i];
+    if (op.kind != Tok::kWord) {
+      Error(op.col, "unexpected " + std::string(op.text) + ": expected a mnemonic or a directive");
+      st.bad = true;
+    } else {
+      st.opCol = op.col;
+      st.mnName = op.str;
+      switch (DirectiveOf(op.str)) {
+        case Directive::kOrg: st.kind = StmtKind::kOrg; break;
+        case Directive::kEqu: st.kind = StmtKind::kEqu; break;
+        case Directive::kSet: st.kind = StmtKind::kSet; break;
+        case Directive::kDb: st.kind = StmtKind::kDb; break;
+        case Directive::kDw: st.kind = StmtKind::kDw; break;
+        case Directive::kDs: st.kind = StmtKind::kDs; break;
+        case Directive::kEnd: st.kind = StmtKind::kEnd; break;
+        case Directive::kNone: {
+          auto it = set_.byName.find(op.str);
+          if (it != set_.byName.end()) {
+            st.kind = StmtKind::kInstr;
+            st.mn = &it->second;
+          } else if (set_.otherModel.count(op.str)) {
+            Error(op.col, op.str + " is an instruction of the " +
+                              std::string(&set_ == &SetOf(CpuModel::kKit) ? "Intel 8085 model, not of the kit's"
+                                                                          : "kit's own model, not of the Intel 8085"));
+            st.bad = true;
+          } else {
+            Error(op.col, "unknown mnemonic " + std::string(op.text) +
+                              ": expected an instruction or a directive (ORG, EQU, SET, DB, DW, DS, END)");
+            st.bad = true;
+          }
+        }
+      }
+    }
+  }
+
+  if ((st.kind == StmtKind::kEqu || st.kind == StmtKind::kSet) && labelTok == nullptr) {
+    Error(st.opCol, st.mnName + " needs a name in the label field: NAME " + st.mnName + " value");
+    st.bad = true;
+  }
+  if (labelTok) DefineLabel(st, *labelTok);
+
+  if (st.kind != StmtKind::kNone && !st.bad) {
+    if (!ParseOperands(st, toks, i + 1)) st.bad = true;
+  }
+
+  const auto needOne = [&](const char* what) -> bool {
+    if (st.operands.size() == 1) return true;
+    Error(st.operands.size() > 1 ? st.operands[1].col : st.opCol,
+          st.mnName + " takes one operand: " + what + ", found " + std::to_string(st.operands.size()));
+    st.bad = true;
+    return false;
+  };
+  // A value that pass 1 needs (ORG, DS): every symbol in it defined above.
+  const auto valueNow = [&](int64_t& v) -> bool {
+    const Operand& o = st.operands[0];
+    if (o.node < 0) return false;
+    const std::size_t before = diags_.size();
+    if (Eval(o.node, v, false)) return true;
+    Eval(o.node, v, true);
+    for (std::size_t k = before; k < diags_.size(); ++k) {
+      diags_[k].message += " (" + st.mnName + " needs a value known at this line)";
+    }
+    if (diags_.size() == before) Error(o.col, st.mnName + " needs a value known at this line");
+    return false;
+  };
+
+  // An instruction with a faulty operand still takes its length, so that
+  // the addresses after it stay right.
+  if (st.kind == StmtKind::kInstr) st.size = static_cast<uint32_t>(InstructionLength(st.mn->form));
+  if (!st.bad) {
+    switch (st.kind) {
+      case StmtKind::kNone: break;
+      case StmtKind::kInstr: ChooseOpcode(st); break;
+      case StmtKind::kOrg: {
+        if (!needOne("an address")) break;
+        int64_t v;
+        if (!valueNow(v)) {
+          st.bad = true;
+          break;
+        }
+        if (v < 0 || v > 0xFFFF) {
+          Error(st.operands[0].col, "ORG address " + ValueText(v) + " is outside 0000h to FFFFh");
+          st.bad = true;
+          break;
+        }
+        here_ = static_cast<uint32_t>(v);
+        st.address = here_;
+        break;
+      }
+      case StmtKind::kEqu: {
+        if (!needOne("a value")) break;
+        int64_t v;
+        Symbol& s = symbols_[st.label >= 0 ? st.label : 0];
+        if (st.label < 0) break;
+        if (Eval(st.operands[0].node, v, false)) {
+          s.defined = true;
+          s.value = v;
+        } else {
+          s.equNode = st.operands[0].node;
+          s.equCol = st.operands[0].col;
+        }
+        break;
+      }
+      case StmtKind::kSet: {
+        if (!needOne("a value") || st.label < 0) break;
+        int64_t v;
+        if (Eval(st.operands[0].node, v, false)) {
+          symbols_[st.label].defined = true;
+          symbols_[st.label].value = v;
+        }
+        break;
+      }
+      case StmtKind::kDb:
+        if (st.operands.empty()) {
+          Error(st.opCol, "DB takes one or more bytes or strings, found none");
+          st.bad = true;
+        }
+        for (const Operand& o : st.operands) st.size += o.isString ? static_cast<uint32_t>(o.text.size()) : 1;
+        break;
+      case StmtKind::kDw:
+        if (st.operands.empty()) {
+          Error(st.opCol, "DW takes one or more 16-bit values, found none");
+          st.bad = true;
+        }
+        st.size = static_cast<uint32_t>(2 * st.operands.size());
+        break;
+      case StmtKind::kDs: {
+        if (!needOne("a byte count")) break;
+        int64_t v;
+        if (!valueNow(v)) {
+          st.bad = true;
+          break;
+        }
+        if (v < 0 || v > 0x10000) {
+          Error(st.operands[0].col, "DS count " + ValueText(v) + " is outside 0 to 65536");
+          st.bad = true;
+          break;
+        }
+        if (here_ + v > 0x10000) {
+          Error(st.opCol, "address past FFFFh: DS " + std::to_string(v) + " from " + Hex4(here_) + "h runs to " +
+                              HexText(here_ + v - 1, 4));
+          st.bad = true;
+          break;
+        }
+        st.size = static_cast<uint32_t>(v);
+        break;
+      }
+      case StmtKind::kEnd:
+        if (st.operands.size() > 1) {
+          Error(st.operands[1].col, "END takes at most one operand: the start address");
+        } else if (st.operands.size() == 1) {
+          endNode_ = st.operands[0].node;
+          endLine_ = lineNo;
+        }
+        ended_ = true;
+        break;
+    }
+  }
+
+  if (st.label >= 0 && (st.kind != StmtKind::kEqu && st.kind != StmtKind::kSet)) {
+    Symbol& s = symbols_[st.label];
+    s.defined = true;
+    s.value = st.address;
+  }
+  if (st.size > 0 && st.kind != StmtKind::kDs && here_ + st.size > 0x10000) {
+    Error(st.opCol, "address past FFFFh: " + std::to_string(st.size) + " byte" + (st.size > 1 ? "s" : "") + " from " +
+                        Hex4(here_) + "h would run to " + HexText(here_ + st.size - 1, 4));
+    st.bad = true;
+  }
+  here_ += st.size;
+  if (here_ > 0x10000) here_ = 0x10000;
+  statements_.push_back(std::move(st));
+}
+
+void Assembler::ResolveEqus() {
+  bool progress = true;
+  while (progress) {
+    progress = false;
+    for (Symbol& s : symbols_) {
+      if (s.kind != SymKind::kEqu || s.defined || s.equNode < 0) continue;
+      int64_t v;
+      if (Eval(s.equNode, v, false)) {
+        s.defined = true;
+        s.value = v;
+        s.equNode = -1;
+        progress = true;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Pass 2
+
+namespace {
+
+struct Range {
+  uint32_t start, end;  // [start, end)
+  int line;
+  int col;
+};
+
+}  // namespace
+
+void Assembler::Emit(Statement& st) {
+  line_ = st.line;
+  here_ = st.address;
+  if (st.bad) return;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(st.size);
+  bool ok = true;
+  const auto value = [&](const Operand& o, int64_t& v) -> bool {
+    if (o.node < 0) return false;
+    return Eval(o.node, v, true);
+  };
+  switch (st.kind) {
+    case StmtKind::kInstr: {
+      const OperandForm form = st.mn->form;
+      const Operand* valueOp = nullptr;
+      if (form == OperandForm::kRegD8 || form == OperandForm::kPairD16) valueOp = &st.operands[1];
+      if (form == OperandForm::kD8 || form == OperandForm::kA16 || form == OperandForm::kPort ||
+          form == OperandForm::kPortD8 || form == OperandForm::kRst) {
+        valueOp = &st.operands[0];
+      }
+      int64_t v = 0, v2 = 0;
+      if (valueOp && !value(*valueOp, v)) ok = false;
+      if (form == OperandForm::kPortD8 && !value(st.operands[1], v2)) ok = false;
+      if (!ok) break;
+      switch (form) {
+        case OperandForm::kRst:
+          if (!InRange(v, 0, 7, valueOp->col, "RST: expected 0 to 7")) return;
+          st.opcode = st.mn->code[v][static_cast<int>(Reg::kNoReg)];
+          bytes.push_back(static_cast<uint8_t>(st.opcode));
+          break;
+        case OperandForm::kRegD8:
+        case OperandForm::kD8:
+          if (!InRange(v, -128, 255, valueOp->col, "in a byte: expected -128 to 255")) return;
+          bytes = {static_cast<uint8_t>(st.opcode), static_cast<uint8_t>(v)};
+          break;
+        case OperandForm::kPort:
+          if (!InRange(v, 0, 255, valueOp->col, "a port number: expected 0 to 255")) return;
+          bytes = {static_cast<uint8_t>(st.opcode), static_cast<uint8_t>(v)};
+          break;
+        case OperandForm::kPortD8:
+          ok = InRange(v, 0, 255, st.operands[0].col, "a port number: expected 0 to 255");
+          ok = InRange(v2, -128, 255, st.operands[1].col, "in a byte: expected -128 to 255") && ok;
+          if (!ok) return;
+          bytes = {static_cast<uint8_t>(st.opcode), static_cast<uint8_t>(v), static_cast<uint8_t>(v2)};
+          break;
+        case OperandForm::kPairD16:
+          if (!InRange(v, -32768, 65535, valueOp->col, "in 16 bits: expected -32768 to 65535")) return;
+          bytes = {static_cast<uint8_t>(st.opcode), static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+          break;
+        case OperandForm::kA16:
+          if (v < 0 || v > 0xFFFF) {
+            Error(valueOp->col, "address " + ValueText(v) + " is outside 0000h to FFFFh");
+            return;
+          }
+          bytes = {static_cast<uint8_t>(st.opcode), static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+          break;
+        default: bytes = {static_cast<uint8_t>(st.opcode)}; break;
+      }
+      break;
+    }
+    case StmtKind::kDb:
+      for (const Operand& o : st.operands) {
+        if (o.isString) {
+          for (char c : o.text) bytes.push_back(static_cast<uint8_t>(c));
+          continue;
+        }
+        int64_t v;
+        if (!value(o, v) || !InRange(v, -128, 255, o.col, "in a byte: expected -128 to 255")) {
+          ok = false;
+          continue;
+        }
+        bytes.push_back(static_cast<uint8_t>(v));
+      }
+      break;
+    case StmtKind::kDw:
+      for (const Operand& o : st.operands) {
+        int64_t v;
+        if (!value(o, v) || !InRange(v, -32768, 65535, o.col, "in 16 bits: expected -32768 to 65535")) {
+          ok = false;
+          continue;
+        }
+        bytes.push_back(static_cast<uint8_t>(v));
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
+      }
+      break;
+    case StmtKind::kEqu:
+      if (st.label >= 0 && !symbols_[st.label].defined) {
+        int64_t v;
+        Eval(st.operands[0].node, v, true);
+      }
+      return;
+    case StmtKind::kSet: {
+      int64_t v;
+      if (st.label >= 0 && value(st.operands[0], v)) {
+        symbols_[st.label].defined = true;
+        symbols_[st.label].value = v;
+      }
+      return;
+    }
+    default: return;
+  }
+  if (!ok) return;
+  st.bytes = std::move(bytes);
+  st.emitted = true;
+}
+
+Assembly Assembler::Run() {
+  int lineNo = 0;
+  std::size_t pos = 0;
+  while (pos < source_.size()) {
+    std::size_t end = source_.find('\n', pos);
+    if (end == std::string_view::npos) end = source_.size();
+    std::string_view text = source_.substr(pos, end - pos);
+    pos = end + 1;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    ++lineNo;
+    if (ended_) {
+      // After END nothing is read; the listing still shows the lines.
+      Statement st;
+      st.line = lineNo;
+      st.text = text;
+      statements_.push_back(std::move(st));
+      continue;
+    }
+    ReadLine(text, lineNo);
+    statements_.back().text = text;
+  }
+  ResolveEqus();
+
+  pass2_ = true;
+  for (Symbol& s : symbols_) {
+    if (s.kind == SymKind::kSet) s.defined = false;
+  }
+  for (Statement& st : statements_) Emit(st);
+
+  if (endNode_ >= 0) {
+    line_ = endLine_;
+    for (const Statement& st : statements_) {
+      if (st.line == endLine_) here_ = st.address;
+    }
+    int64_t v;
+    const Node& n = nodes_[endNode_];
+    if (Eval(endNode_, v, true)) {
+      if (v < 0 || v > 0xFFFF) {
+        Error(n.col, "start address " + ValueText(v) + " is outside 0000h to FFFFh");
+      } else {
+        start_ = static_cast<uint16_t>(v);
+      }
+    }
+  }
+
+  // Two ORG ranges that place bytes at the same address.
+  std::vector<Range> ranges;
+  for (const Statement& st : statements_) {
+    if (st.emitted && !st.bytes.empty()) {
+      ranges.push_back(Range{st.address, st.address + static_cast<uint32_t>(st.bytes.size()), st.line, st.opCol});
+    }
+  }
+  std::stable_sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+  const Range* widest = nullptr;
+  for (const Range& r : ranges) {
+    if (widest && r.start < widest->end) {
+      const Range& later = r.line > widest->line ? r : *widest;
+      const Range& earlier = r.line > widest->line ? *widest : r;
+      diags_.push_back(Diag{later.line, later.col,
+                            "bytes at " + Hex4(later.start) + "h-" + Hex4(later.end - 1) + "h overlap the bytes of line " +
+                                std::to_string(earlier.line) + " at " + Hex4(earlier.start) + "h-" +
+                                Hex4(earlier.end - 1) + "h"});
+    }
+    if (!widest || r.end > widest->end) widest = &r;
+  }
+
+  Assembly out;
+  std::stable_sort(diags_.begin(), diags_.end(),
+                   [](const Diag& a, const Diag& b) { return a.line != b.line ? a.line < b.line : a.col < b.col; });
+  for (Diag& d : diags_) out.errors.push_back(Diagnostic{d.line, d.col, std::move(d.message)});
+
+  out.lines.reserve(statements_.size());
+  for (Statement& st : statements_) {
+    ListedLine l;
+    l.line = st.line;
+    l.source = std::string(st.text);
+    if (st.kind == StmtKind::kEqu || st.kind == StmtKind::kSet) {
+      if (st.label >= 0 && symbols_[st.label].defined && !st.bad) {
+        l.address = static_cast<uint16_t>(symbols_[st.label].value);
+        l.value = true;
+      }
+    } else if ((st.kind != StmtKind::kNone || st.label >= 0) && st.address <= 0xFFFF) {
+      l.address = static_cast<uint16_t>(st.address);
+    }
+    l.bytes = std::move(st.bytes);
+    out.lines.push_back(std::move(l));
+  }
+
+  if (out.errors.empty()) {
+    for (const ListedLine& l : out.lines) {
+      if (l.bytes.empty()) continue;
+      if (!out.segments.empty()) {
+        Segment& last = out.segments.back();
+        if (last.address + last.bytes.size() == *l.address) {
+          last.bytes.insert(last.bytes.end(), l.bytes.begin(), l.bytes.end());
+          continue;
+        }
+      }
+      out.segments.push_back(Segment{*l.address, l.bytes});
+    }
+    out.start = start_;
+  }
+  return out;
+}
+
+}  // namespace
 
 std::size_t Assembly::ByteCount() const {
   std::size_t n = 0;
@@ -8,19 +1414,79 @@ std::size_t Assembly::ByteCount() const {
   return n;
 }
 
-// Being written: every source gives one error for now.
-Assembly Assemble(std::string_view, CpuModel) {
-  Assembly a;
-  a.errors.push_back(Diagnostic{1, 1, "the assembler is not built yet"});
-  return a;
+Assembly Assemble(std::string_view source, CpuModel model) { return Assembler(source, model).Run(); }
+
+namespace {
+
+// The source with its tabs expanded to stops every 8 characters.
+std::string Expanded(std::string_view s) {
+  std::string out;
+  int col = 0;
+  for (char c : s) {
+    if (c == '\t') {
+      do {
+        out += ' ';
+        ++col;
+      } while (col % 8 != 0);
+    } else {
+      out += c;
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++col;
+    }
+  }
+  return out;
 }
 
-std::string ListingText(const Assembly&) { return std::string(); }
-std::string KeyingList(const Assembly&) { return std::string(); }
+}  // namespace
 
-std::vector<uint8_t> BinaryImage(const Assembly&, uint16_t* origin) {
-  if (origin) *origin = 0;
-  return {};
+std::string ListingText(const Assembly& assembly) {
+  constexpr std::size_t kBytesPerLine = 4;
+  std::string out = "ADDR  BYTES        LINE  SOURCE\n";
+  for (const ListedLine& l : assembly.lines) {
+    std::string bytes;
+    if (l.value) bytes = "=";
+    for (std::size_t i = 0; i < l.bytes.size() && i < kBytesPerLine; ++i) {
+      if (i) bytes += ' ';
+      bytes += Hex2(l.bytes[i]);
+    }
+    std::string number = std::to_string(l.line);
+    std::string row = (l.address ? Hex4(*l.address) : std::string(4, ' ')) + "  " + bytes;
+    row.resize(6 + 11 + 2, ' ');
+    row += std::string(number.size() < 5 ? 5 - number.size() : 0, ' ') + number + "  " + Expanded(l.source);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    out += row + "\n";
+    for (std::size_t i = kBytesPerLine; i < l.bytes.size(); i += kBytesPerLine) {
+      std::string more = Hex4(static_cast<uint16_t>(*l.address + i)) + " ";
+      for (std::size_t k = i; k < l.bytes.size() && k < i + kBytesPerLine; ++k) more += " " + Hex2(l.bytes[k]);
+      out += more + "\n";
+    }
+  }
+  return out;
+}
+
+std::string KeyingList(const Assembly& assembly) {
+  std::string out;
+  for (const Segment& s : assembly.segments) {
+    for (std::size_t i = 0; i < s.bytes.size(); ++i) {
+      out += Hex4(static_cast<uint16_t>(s.address + i)) + " " + Hex2(s.bytes[i]) + "\n";
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> BinaryImage(const Assembly& assembly, uint16_t* origin) {
+  uint32_t lo = 0x10000, hi = 0;
+  for (const Segment& s : assembly.segments) {
+    if (s.bytes.empty()) continue;
+    lo = std::min<uint32_t>(lo, s.address);
+    hi = std::max<uint32_t>(hi, s.address + static_cast<uint32_t>(s.bytes.size()));
+  }
+  if (origin) *origin = lo > 0xFFFF ? 0 : static_cast<uint16_t>(lo);
+  if (lo > 0xFFFF) return {};
+  std::vector<uint8_t> image(hi - lo, 0);
+  for (const Segment& s : assembly.segments) {
+    std::copy(s.bytes.begin(), s.bytes.end(), image.begin() + (s.address - lo));
+  }
+  return image;
 }
 
 }  // namespace asm85

@@ -42,8 +42,9 @@ struct Diagnostic {
 // value an EQU or SET gave), its bytes, the line as written.
 struct ListedLine {
   int line = 0;
-  std::optional<uint16_t> address;  // none for a line without bytes or value
-  std::vector<uint8_t> bytes;
+  std::optional<uint16_t> address;  // none for a line without a location or value
+  bool value = false;               // address holds an EQU or SET value, not a location
+  std::vector<uint8_t> bytes;       // empty for a line with an error
   std::string source;
 };
 
@@ -66,9 +67,11 @@ struct Assembly {
 Assembly Assemble(std::string_view source, CpuModel model = CpuModel::kKit);
 
 // The listing as a lab record writes it, one line each, a heading first:
-//   ADDR  BYTES          LINE  SOURCE
-//   2000  3E 05             3  START:  MVI A,05H
-// More than four bytes of a line continue on lines of their own.
+//   ADDR  BYTES        LINE  SOURCE
+//   0005  =               1  COUNT   EQU     5
+//   2000  3E 05           3  START:  MVI     A,COUNT
+// More than four bytes of a line continue on lines of their own (address
+// and bytes). Tabs of the source are expanded to stops of eight.
 std::string ListingText(const Assembly& assembly);
 
 // The keying list: "2000 3E", one byte a line, to type into a kit.
