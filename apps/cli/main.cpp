@@ -6,7 +6,9 @@ int main(int argc, char** argv) {
   CLI::App app;
   cli::SetUpCommandLine(app);
   int exitCode = 0;
+  cli::RegisterAsm(app, exitCode);
   cli::RegisterCpm(app, exitCode);
+  cli::RegisterDisasm(app, exitCode);
   cli::RegisterScript(app, exitCode);
   cli::RegisterServe(app, exitCode);
   return cli::RunCommandLine(app, argc, argv, exitCode);

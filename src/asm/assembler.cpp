@@ -1440,7 +1440,7 @@ std::string Expanded(std::string_view s) {
 
 std::string ListingText(const Assembly& assembly) {
   constexpr std::size_t kBytesPerLine = 4;
-  std::string out = "ADDR  BYTES        LINE  SOURCE\n";
+  std::string out = "ADDR  BYTES         LINE  SOURCE\n";
   for (const ListedLine& l : assembly.lines) {
     std::string bytes;
     if (l.value) bytes = "=";

@@ -67,7 +67,7 @@ struct Assembly {
 Assembly Assemble(std::string_view source, CpuModel model = CpuModel::kKit);
 
 // The listing as a lab record writes it, one line each, a heading first:
-//   ADDR  BYTES        LINE  SOURCE
+//   ADDR  BYTES         LINE  SOURCE
 //   0005  =               1  COUNT   EQU     5
 //   2000  3E 05           3  START:  MVI     A,COUNT
 // More than four bytes of a line continue on lines of their own (address

@@ -1,0 +1,193 @@
+// `kit85 asm FILE` turns 8085 assembly into Intel HEX, a listing, a keying
+// list or a binary; `kit85 disasm FILE` turns Intel HEX or raw bytes back
+// into instructions, or into source that `kit85 asm` assembles to the same
+// bytes.
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "asm/assembler.h"
+#include "asm/disassembler.h"
+#include "asm/intel_hex.h"
+#include "command_line.h"
+
+namespace cli {
+namespace {
+
+bool ReadWhole(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "kit85: cannot read " << path << ": " << std::strerror(errno) << '\n';
+    return false;
+  }
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::cerr << "kit85: cannot read " << path << '\n';
+    return false;
+  }
+  return true;
+}
+
+// Writes to OUT, or to standard output without one.
+bool WriteOut(const std::string& path, const std::string& data) {
+  if (path.empty()) {
+    std::cout << data << std::flush;
+    return static_cast<bool>(std::cout);
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+  out.close();
+  if (!out) {
+    std::cerr << "kit85: cannot write " << path << ": " << std::strerror(errno) << '\n';
+    return false;
+  }
+  return true;
+}
+
+CpuModel ModelOf(const std::string& name) { return name == "8085" ? CpuModel::kIntel8085 : CpuModel::kKit; }
+
+// "2000", "2000H", "0x2000": one to four hexadecimal digits.
+std::optional<uint16_t> AddressOf(std::string text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text = text.substr(2);
+  } else if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
+    text.pop_back();
+  }
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  uint32_t v = 0;
+  for (char c : text) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    v = v * 16 + static_cast<uint32_t>(d);
+  }
+  return static_cast<uint16_t>(v);
+}
+
+std::string CheckAddress(const std::string& text) {
+  return AddressOf(text) ? std::string() : "expected a hexadecimal address 0000 to FFFF";
+}
+
+struct AsmOptions {
+  std::string file, out, format = "hex", model = "kit";
+};
+
+int Asm(const AsmOptions& o) {
+  std::string source;
+  if (!ReadWhole(o.file, source)) return 1;
+  const asm85::Assembly a = asm85::Assemble(source, ModelOf(o.model));
+  if (!a.ok()) {
+    for (const asm85::Diagnostic& e : a.errors) {
+      std::cerr << o.file << ':' << e.line << ':' << e.col << ": error: " << e.message << '\n';
+    }
+    return 1;
+  }
+  std::string data;
+  if (o.format == "hex") {
+    data = asm85::WriteIntelHex(a.segments, a.start);
+  } else if (o.format == "list") {
+    data = asm85::ListingText(a);
+  } else if (o.format == "keys") {
+    data = asm85::KeyingList(a);
+  } else {
+    uint16_t origin = 0;
+    const std::vector<uint8_t> image = asm85::BinaryImage(a, &origin);
+    data.assign(image.begin(), image.end());
+  }
+  return WriteOut(o.out, data) ? 0 : 1;
+}
+
+struct DisasmOptions {
+  std::string file, org = "0000", from, to, model = "kit";
+  bool source = false;
+};
+
+int Disasm(const DisasmOptions& o) {
+  std::string text;
+  if (!ReadWhole(o.file, text)) return 1;
+  auto memory = std::make_unique<std::array<uint8_t, 0x10000>>();
+  memory->fill(0);
+  std::vector<bool> loaded(0x10000, false);
+  if (!text.empty() && text[0] == ':') {
+    const asm85::HexParse p = asm85::ParseIntelHex(text);
+    if (!p.ok()) {
+      std::cerr << o.file << ':' << p.error.line << ": error: " << p.error.message << '\n';
+      return 1;
+    }
+    for (const asm85::ByteAt& b : asm85::BytesOf(p.image->segments)) {
+      (*memory)[b.address] = b.value;
+      loaded[b.address] = true;
+    }
+  } else {
+    const uint32_t org = *AddressOf(o.org);
+    if (org + text.size() > 0x10000) {
+      std::cerr << o.file << ": error: " << text.size() << " bytes from " << o.org
+                << "h run past FFFFh\n";
+      return 1;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      (*memory)[org + i] = static_cast<uint8_t>(text[i]);
+      loaded[org + i] = true;
+    }
+  }
+  const uint32_t from = o.from.empty() ? 0 : *AddressOf(o.from);
+  const uint32_t to = o.to.empty() ? 0xFFFF : *AddressOf(o.to);
+  if (from > to) {
+    std::cerr << "kit85 disasm: --from " << o.from << " is past --to " << o.to << '\n';
+    return 2;
+  }
+  const asm85::ByteReader read = [&memory](uint16_t a) { return (*memory)[a]; };
+  std::string out;
+  // Each run of loaded bytes on its own, so that the gaps stay gaps.
+  for (uint32_t a = from; a <= to;) {
+    if (!loaded[a]) {
+      ++a;
+      continue;
+    }
+    uint32_t end = a;
+    while (end + 1 <= to && loaded[end + 1]) ++end;
+    out += asm85::DisassembleRange(static_cast<uint16_t>(a), static_cast<uint16_t>(end), read, ModelOf(o.model),
+                                   o.source);
+    a = end + 1;
+  }
+  return WriteOut("", out) ? 0 : 1;
+}
+
+CLI::Option* ModelOption(CLI::App* cmd, std::string& model) {
+  return cmd->add_option("--model", model, "The instruction set: the kit's own (default) or the Intel 8085's")
+      ->type_name("kit|8085")
+      ->check(CLI::IsMember({"kit", "8085"}));
+}
+
+}  // namespace
+
+void RegisterAsm(CLI::App& app, int& exitCode) {
+  auto o = std::make_shared<AsmOptions>();
+  CLI::App* cmd = app.add_subcommand("asm", "Assemble 8085 source into Intel HEX, a listing, a keying list or bytes");
+  cmd->add_option("FILE", o->file, "The source file")->required()->type_name("");
+  cmd->add_option("-o", o->out, "Write to this file (none: standard output)")->type_name("OUT");
+  cmd->add_option("--format", o->format, "hex (default), list, keys or bin")
+      ->type_name("hex|list|keys|bin")
+      ->check(CLI::IsMember({"hex", "list", "keys", "bin"}));
+  ModelOption(cmd, o->model);
+  cmd->callback([o, &exitCode] { exitCode = Asm(*o); });
+}
+
+void RegisterDisasm(CLI::App& app, int& exitCode) {
+  auto o = std::make_shared<DisasmOptions>();
+  CLI::App* cmd = app.add_subcommand("disasm", "Disassemble Intel HEX (first character ':') or raw bytes");
+  cmd->add_option("FILE", o->file, "Intel HEX or a raw binary")->required()->type_name("");
+  cmd->add_option("--org", o->org, "Where raw bytes start (default 0000)")->type_name("ADDR")->check(CheckAddress);
+  cmd->add_option("--from", o->from, "First address to show")->type_name("ADDR")->check(CheckAddress);
+  cmd->add_option("--to", o->to, "Last address to show")->type_name("ADDR")->check(CheckAddress);
+  cmd->add_flag("--source", o->source, "Print source that kit85 asm turns back into the same bytes");
+  ModelOption(cmd, o->model);
+  cmd->callback([o, &exitCode] { exitCode = Disasm(*o); });
+}
+
+}  // namespace cli
