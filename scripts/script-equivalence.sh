@@ -38,11 +38,17 @@ node "$root/scripts/random-scripts.mjs" "$work/random" "$count" "$seed" || exit 
 scripts=("$root"/tests/script/*.kit "$root"/bench/*.kit)
 for f in "$work"/random/*.kit; do [ -e "$f" ] && scripts+=("$f"); done
 
-# Runs one binary on one script in the script's own folder (scripts name
-# their files relative to it), standard output and error kept apart.
+# Runs one binary on one script, standard output and error kept apart, in
+# a fresh folder that holds copies of the script's fixtures (the files
+# NAME-* beside NAME.kit), as the script tests run it.
 run() {
   local bin=$1 script=$2 tag=$3
-  (cd "$(dirname "$script")" && timeout 600 "$bin" script "$script" >"$work/$tag.out" 2>"$work/$tag.err" </dev/null)
+  local dir name
+  dir=$(dirname "$script")
+  name=$(basename "$script" .kit)
+  rm -rf "$work/cwd" && mkdir "$work/cwd"
+  for f in "$dir/$name"-*; do [ -e "$f" ] && cp -r "$f" "$work/cwd/"; done
+  (cd "$work/cwd" && timeout 600 "$bin" script "$script" >"$work/$tag.out" 2>"$work/$tag.err" </dev/null)
   echo $? >"$work/$tag.code"
 }
 

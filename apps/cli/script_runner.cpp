@@ -12,6 +12,7 @@
 #include "app/text_out.h"
 #include "native/headless_platform.h"
 #include "native/local_ads.h"
+#include "script_programs.h"
 
 namespace cli {
 
@@ -224,6 +225,20 @@ void Runner::Line(const std::string& raw) {
     for (std::size_t i = 2; i < w.size(); ++i) {
       m->dat->save(Hexconverter::Tohexadecimal4D((v + static_cast<int32_t>(i) - 2) & 0xFFFF), Latin1(w[i], "the text"));
     }
+  } else if (cmd == "asm" || cmd == "hexload") {
+    if (w.size() < 2) throw LineError{cmd + " needs a path"};
+    Arity(w, 2);
+    Dat& dat = *app().main()->dat;
+    Print(cmd == "asm" ? AsmIntoMemory(dat, w[1], CpuModel::kKit) : HexLoadIntoMemory(dat, w[1]));
+  } else if (cmd == "hexsave") {
+    if (w.size() < 4) throw LineError{"hexsave needs a path, FROM and TO"};
+    Arity(w, 4);
+    if (!IsUpperHex4(w[2]) || !IsUpperHex4(w[3])) {
+      throw LineError{"hexsave takes FROM and TO of four uppercase hexadecimal digits"};
+    }
+    const int32_t from = Hexconverter::Tointeger(w[2]), to = Hexconverter::Tointeger(w[3]);
+    if (from > to) throw LineError{"hexsave takes FROM at or before TO"};
+    Print(HexSaveFromMemory(*app().main()->dat, w[1], static_cast<uint16_t>(from), static_cast<uint16_t>(to)));
   } else if (cmd == "load") {
     if (w.size() < 2) throw LineError{"load needs an address"};
     Arity(w, 2);

@@ -1,5 +1,8 @@
 # Runs one script test: kit85 script SCRIPT, compared with SCRIPT's .out
-# (and its .code, when present).
+# (and its .code, when present). The script runs in a fresh folder of its
+# own that holds copies of its fixtures, the files NAME-* beside it, so
+# that it names them without a path and whatever it writes stays out of
+# the source tree.
 get_filename_component(dir ${SCRIPT} DIRECTORY)
 get_filename_component(name ${SCRIPT} NAME_WE)
 set(expected_out ${dir}/${name}.out)
@@ -8,7 +11,14 @@ if(EXISTS ${dir}/${name}.code)
   file(READ ${dir}/${name}.code expected_code)
   string(STRIP "${expected_code}" expected_code)
 endif()
-execute_process(COMMAND ${KIT85} script ${SCRIPT}
+set(work ${CMAKE_CURRENT_BINARY_DIR}/script-work/${name})
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+file(GLOB fixtures ${dir}/${name}-*)
+if(fixtures)
+  file(COPY ${fixtures} DESTINATION ${work})
+endif()
+execute_process(COMMAND ${KIT85} script ${SCRIPT} WORKING_DIRECTORY ${work}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
 file(READ ${expected_out} want)
 if(NOT code STREQUAL expected_code)
