@@ -382,7 +382,12 @@ struct Node {
   int32_t a = -1, b = -1;  // operands
   int64_t value = 0;       // kNum
   int32_t sym = -1;        // kSym
+  int32_t height = 1;      // of the tree below it; evaluation recurses this deep
 };
+
+// A tree higher than this is refused when parsed, so that evaluating one
+// never recurses deeper (a chain 1+1+1+... grows one level a term).
+constexpr int kMaxHeight = 256;
 
 enum class SymKind : uint8_t { kNone, kLabel, kEqu, kSet };
 
@@ -446,7 +451,14 @@ class Assembler {
   int32_t ParseLevel(const std::vector<Token>& toks, std::size_t& i, std::size_t end, int level, int depth);
   int32_t ParseUnary(const std::vector<Token>& toks, std::size_t& i, std::size_t end, int depth);
   int32_t ParsePrimary(const std::vector<Token>& toks, std::size_t& i, std::size_t end, int depth);
+  // -1 (reported) when the tree gets too high.
   int32_t AddNode(Node n) {
+    if (n.a >= 0) n.height = std::max(n.height, nodes_[n.a].height + 1);
+    if (n.b >= 0) n.height = std::max(n.height, nodes_[n.b].height + 1);
+    if (n.height > kMaxHeight) {
+      Error(n.col, "expression too long: at most " + std::to_string(kMaxHeight) + " operators deep");
+      return -1;
+    }
     nodes_.push_back(n);
     return static_cast<int32_t>(nodes_.size() - 1);
   }
@@ -455,7 +467,7 @@ class Assembler {
 
   // Evaluates a node. Returns false when a value is missing; with report,
   // each missing symbol and each fault is reported at its column.
-  bool Eval(int32_t node, int64_t& out, bool report, int depth = 0);
+  bool Eval(int32_t node, int64_t& out, bool report);
 
   int32_t SymbolIndex(const std::string& upper) {
     auto it = symbolIndex_.find(upper);
@@ -585,6 +597,7 @@ int32_t Assembler::ParseLevel(const std::vector<Token>& toks, std::size_t& i, st
     const int32_t right = ParseLevel(toks, i, end, level + 1, depth);
     if (right < 0) return -1;
     left = AddNode(Node{op, col, left, right});
+    if (left < 0) return -1;
   }
   return left;
 }
@@ -648,7 +661,8 @@ int32_t Assembler::ParsePrimary(const std::vector<Token>& toks, std::size_t& i, 
       const int32_t inner = ParseExpr(toks, i, end, depth + 1);
       if (inner < 0) return -1;
       if (i >= end || toks[i].kind != Tok::kRParen) {
-        Error(i < end ? toks[i].col : t.col, "expected ) to close the ( at column " + std::to_string(t.col));
+        const int col = i < end ? toks[i].col : toks[end - 1].col + static_cast<int>(toks[end - 1].text.size());
+        Error(col, "expected ) to close the ( at column " + std::to_string(t.col));
         return -1;
       }
       ++i;
@@ -685,7 +699,7 @@ bool Overflows(__int128 v) { return v > INT64_MAX / 4 || v < INT64_MIN / 4; }
 
 }  // namespace
 
-bool Assembler::Eval(int32_t node, int64_t& out, bool report, int depth) {
+bool Assembler::Eval(int32_t node, int64_t& out, bool report) {
   const Node& n = nodes_[node];
   switch (n.op) {
     case Op::kNum: out = n.value; return true;
@@ -700,7 +714,8 @@ bool Assembler::Eval(int32_t node, int64_t& out, bool report, int depth) {
       if (s.kind == SymKind::kSet) {
         Error(n.col, s.name + " is used before its first SET");
       } else if (s.kind == SymKind::kEqu) {
-        Error(n.col, s.name + " has no value: its EQU depends on itself");
+        Error(n.col, pass2_ ? s.name + " has no value: its EQU at line " + std::to_string(s.line) + " cannot be evaluated"
+                            : s.name + " has no value at this line: its EQU refers to symbols defined further on");
       } else {
         std::string message = "undefined symbol " + s.name;
         const bool hexLike = s.name.size() > 1 && s.name.back() == 'H' &&
@@ -714,11 +729,10 @@ bool Assembler::Eval(int32_t node, int64_t& out, bool report, int depth) {
     }
     default: break;
   }
-  if (depth > kMaxDepth * 4) return false;
   int64_t a = 0, b = 0;
-  const bool okA = Eval(n.a, a, report, depth + 1);
+  const bool okA = Eval(n.a, a, report);
   bool okB = true;
-  if (n.b >= 0) okB = Eval(n.b, b, report, depth + 1);
+  if (n.b >= 0) okB = Eval(n.b, b, report);
   if (!okA || !okB) return false;
   __int128 r = 0;
   switch (n.op) {
@@ -1081,10 +1095,9 @@ void Assembler::ReadLine(std::string_view text, int lineNo) {
         break;
       }
       case StmtKind::kEqu: {
-        if (!needOne("a value")) break;
+        if (!needOne("a value") || st.label < 0) break;
         int64_t v;
-        Symbol& s = symbols_[st.label >= 0 ? st.label : 0];
-        if (st.label < 0) break;
+        Symbol& s = symbols_[st.label];
         if (Eval(st.operands[0].node, v, false)) {
           s.defined = true;
           s.value = v;
@@ -1165,20 +1178,32 @@ void Assembler::ReadLine(std::string_view text, int lineNo) {
   statements_.push_back(std::move(st));
 }
 
+// Sweeps the EQUs still without a value until a sweep finds none, in turns
+// forward and backward, so that a chain in either order takes few sweeps.
 void Assembler::ResolveEqus() {
+  std::vector<int32_t> pending;
+  for (std::size_t k = 0; k < symbols_.size(); ++k) {
+    const Symbol& s = symbols_[k];
+    if (s.kind == SymKind::kEqu && !s.defined && s.equNode >= 0) pending.push_back(static_cast<int32_t>(k));
+  }
   bool progress = true;
-  while (progress) {
+  while (progress && !pending.empty()) {
     progress = false;
-    for (Symbol& s : symbols_) {
-      if (s.kind != SymKind::kEqu || s.defined || s.equNode < 0) continue;
+    std::vector<int32_t> left;
+    for (int32_t k : pending) {
+      Symbol& s = symbols_[k];
       int64_t v;
       if (Eval(s.equNode, v, false)) {
         s.defined = true;
         s.value = v;
         s.equNode = -1;
         progress = true;
+      } else {
+        left.push_back(k);
       }
     }
+    std::reverse(left.begin(), left.end());
+    pending = std::move(left);
   }
 }
 
