@@ -58,6 +58,7 @@ test: test-native test-asan test-browser
 bench: native web
 	./$(BUILD)/bench/store_bench
 	./$(BUILD)/bench/cpu_bench
+	./$(BUILD)/bench/asm_bench
 	./$(BUILD)/bench/exact_bench
 	node bench/web_frame.mjs
 	node bench/exact_web.mjs

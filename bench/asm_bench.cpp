@@ -1,0 +1,49 @@
+// Assembling a 10,000-line source: labels, EQUs, every operand form,
+// expressions, DB strings and forward references, as a long lab program
+// would have them. The target is at most 20 ms for the whole assembly.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "asm/assembler.h"
+
+namespace {
+
+std::string TenThousandLines() {
+  std::string s = "; generated\nBASE\tEQU\t1000H\nCOUNT\tEQU\t10\n\tORG\tBASE\n";
+  int lines = 4;
+  for (int block = 0; lines < 10000; ++block) {
+    const std::string n = std::to_string(block);
+    s += "L" + n + ":\tMVI\tA,(COUNT*2+" + n + " MOD 7) AND 0FFH\t; load\n";
+    s += "\tLXI\tH,DATA" + n + "\n";
+    s += "\tMOV\tB,M\n";
+    s += "\tADD\tB\n";
+    s += "\tCPI\t'A'\n";
+    s += "\tJNZ\tL" + std::to_string(block + 1) + "\t; forward\n";
+    s += "\tCALL\tSUB" + n + "\n";
+    s += "\tOUT\t18H\n";
+    s += "DATA" + n + ":\tDB\t1,2,3,'text',HIGH($+4),LOW $\n";
+    s += "SUB" + n + "\tDW\tL" + n + ",DATA" + n + "+1\n";
+    lines += 10;
+  }
+  s += "L" + std::to_string((lines - 4) / 10) + ":\tHLT\n\tEND\tBASE\n";
+  return s;
+}
+
+void BM_Assemble10000Lines(benchmark::State& state) {
+  const std::string source = TenThousandLines();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const asm85::Assembly a = asm85::Assemble(source);
+    if (!a.ok()) {
+      state.SkipWithError(a.errors.front().message.c_str());
+      return;
+    }
+    bytes = a.ByteCount();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_Assemble10000Lines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
