@@ -926,6 +926,8 @@ void Assembler::ChooseOpcode(Statement& st) {
     }
     return o.node >= 0;
   };
+  // Both operands are checked, so that each fault is reported.
+  const auto both = [](bool a, bool b) { return a && b; };
   int r1 = static_cast<int>(Reg::kNoReg), r2 = static_cast<int>(Reg::kNoReg);
   bool ok = true;
   switch (m.form) {
@@ -937,19 +939,19 @@ void Assembler::ChooseOpcode(Statement& st) {
       r1 = static_cast<int>(st.operands[0].reg);
       break;
     case OperandForm::kRegReg:
-      ok = needReg(st.operands[0], false) & needReg(st.operands[1], false);
+      ok = both(needReg(st.operands[0], false), needReg(st.operands[1], false));
       r1 = static_cast<int>(st.operands[0].reg);
       r2 = static_cast<int>(st.operands[1].reg);
       break;
     case OperandForm::kRegD8:
     case OperandForm::kPairD16:
-      ok = needReg(st.operands[0], m.form == OperandForm::kPairD16) & needValue(st.operands[1]);
+      ok = both(needReg(st.operands[0], m.form == OperandForm::kPairD16), needValue(st.operands[1]));
       r1 = static_cast<int>(st.operands[0].reg);
       break;
     case OperandForm::kD8:
     case OperandForm::kA16:
     case OperandForm::kPort: ok = needValue(st.operands[0]); break;
-    case OperandForm::kPortD8: ok = needValue(st.operands[0]) & needValue(st.operands[1]); break;
+    case OperandForm::kPortD8: ok = both(needValue(st.operands[0]), needValue(st.operands[1])); break;
   }
   if (!ok) {
     st.bad = true;
