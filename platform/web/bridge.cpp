@@ -217,6 +217,29 @@ EMSCRIPTEN_KEEPALIVE void kit85_load_progress(double progress, int finished) {
   web::WebSceneLoad::Report(static_cast<float>(progress), finished != 0);
 }
 
+// Another tab of the page changed local storage under the kit's prefix:
+// the entry under key (UTF-8, without the prefix) now holds value, as
+// stored, or is gone (value null).
+EMSCRIPTEN_KEEPALIVE void kit85_store_changed(const char* key, const char* value) {
+  if (!g_kit) return;
+  std::string k, v;
+  if (!textout::Latin1(key, k)) return;
+  const bool present = value != nullptr && textout::Latin1(value, v);
+  const std::string before = g_kit->store.GetString(k, "00");
+  g_kit->store.Changed(k, present ? &v : nullptr);
+  g_kit->app.EntryChangedElsewhere(k, before);
+}
+
+// Another tab cleared local storage as a whole: every entry is read again.
+EMSCRIPTEN_KEEPALIVE void kit85_store_reload() {
+  if (!g_kit) return;
+  MainScene* m = g_kit->app.main();
+  const std::string shown = m ? Dat::KeyOf(m->display->MemDisp) : std::string();
+  const std::string before = g_kit->store.GetString(shown, "00");
+  g_kit->store.Reload();
+  if (m) g_kit->app.EntryChangedElsewhere(shown, before);
+}
+
 // The user closed the full-screen advert.
 EMSCRIPTEN_KEEPALIVE void kit85_interstitial_closed() { web::WebAdService::InterstitialClosed(); }
 

@@ -34,15 +34,18 @@ EM_JS(void, js_store_read_all, (const char* prefixPtr), {
   });
 });
 
-EM_JS(void, js_store_write, (const char* keyPtr, const char* valuePtr), {
-  if (typeof window === "undefined") return;
+EM_JS(int, js_store_write, (const char* keyPtr, const char* valuePtr), {
+  if (typeof window === "undefined") return 1;
+  var key = UTF8ToString(keyPtr);
   try {
-    window.localStorage.setItem(UTF8ToString(keyPtr), UTF8ToString(valuePtr));
+    window.localStorage.setItem(key, UTF8ToString(valuePtr));
+    return 1;
   } catch (e) {
     if (!Module.kit85StoreWarned) {
       Module.kit85StoreWarned = true;
-      console.error("Kit85: the browser refused to store memory (" + e + "); changes last until the page closes");
+      console.error("Kit85: the browser refused to store memory (" + e + ")");
     }
+    return 0;
   }
 });
 
@@ -53,6 +56,11 @@ EM_JS(void, js_store_remove, (const char* keyPtr), {
   } catch (e) {
     console.error("Kit85: could not delete a stored entry (" + e + ")");
   }
+});
+
+EM_JS(void, js_store_refused, (const char* keyPtr), {
+  var host = Module.kit85Host;
+  if (host && host.storeRefused) host.storeRefused(UTF8ToString(keyPtr));
 });
 
 EM_JS(void, js_store_delete_all, (const char* prefixPtr), {

@@ -10,10 +10,13 @@
 extern "C" {
 
 // Local storage: every entry whose key starts with prefix is handed to
-// kit85_store_restore; a write or delete that the browser refuses is
-// reported on the console once and the kit goes on in memory.
+// kit85_store_restore. A write that the browser refuses returns 0 (told
+// once on the console); js_store_refused tells the page (its host's
+// storeRefused) which key was not saved. A refused delete (of one entry
+// or of all) is told on the console.
 void js_store_read_all(const char* prefix);
-void js_store_write(const char* key, const char* value);
+int js_store_write(const char* key, const char* value);
+void js_store_refused(const char* key);
 void js_store_remove(const char* key);
 void js_store_delete_all(const char* prefix);
 

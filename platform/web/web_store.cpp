@@ -22,6 +22,7 @@ WebPrefStore::WebPrefStore() {
 }
 
 bool WebPrefStore::Restore(std::string_view key, std::string_view stored) {
+  // A value that is not ours leaves whatever the cache held for the key.
   engine::PrefEntry entry;
   if (stored.empty()) {
     ++skipped_;
@@ -49,16 +50,44 @@ bool WebPrefStore::Restore(std::string_view key, std::string_view stored) {
 }
 
 void WebPrefStore::SetString(std::string_view key, std::string_view value) {
-  MemoryPrefStore::SetString(key, value);
   std::string stored = "s";
   stored.append(value);
-  js_store_write((kPrefix + textout::Utf8(key)).c_str(), textout::Utf8(stored).c_str());
+  const std::string fullKey = kPrefix + textout::Utf8(key);
+  if (js_store_write(fullKey.c_str(), textout::Utf8(stored).c_str())) {
+    MemoryPrefStore::SetString(key, value);
+    return;
+  }
+  // A write that would not change what the entry reads loses nothing: the
+  // same text again, or "00" into a cell that has none (the first read of
+  // a cell makes it).
+  const engine::PrefEntry* e = Find(key);
+  const bool cell = key.size() == 8 && key.substr(4) == ".dat";
+  if (e != nullptr ? !e->isInt && e->text == value : cell && value == "00") return;
+  js_store_refused(fullKey.c_str());
 }
 
 void WebPrefStore::SetInt(std::string_view key, int32_t value) {
-  MemoryPrefStore::SetInt(key, value);
   const std::string stored = "i" + std::to_string(value);
-  js_store_write((kPrefix + textout::Utf8(key)).c_str(), stored.c_str());
+  const std::string fullKey = kPrefix + textout::Utf8(key);
+  if (js_store_write(fullKey.c_str(), stored.c_str())) {
+    MemoryPrefStore::SetInt(key, value);
+    return;
+  }
+  const engine::PrefEntry* e = Find(key);
+  if (e == nullptr || !e->isInt || e->intValue != value) js_store_refused(fullKey.c_str());
+}
+
+void WebPrefStore::Changed(std::string_view key, const std::string* stored) {
+  // Gone from local storage already: only the cache forgets it.
+  if (stored == nullptr || !Restore(key, *stored)) MemoryPrefStore::Erase(key);
+}
+
+void WebPrefStore::Reload() {
+  MemoryPrefStore::DeleteAll();
+  skipped_ = 0;
+  g_restoring = this;
+  js_store_read_all(kPrefix);
+  g_restoring = nullptr;
 }
 
 void WebPrefStore::Erase(std::string_view key) {

@@ -23,6 +23,11 @@ void KitApp::Boot() { engine_.SwitchScene(kTermsScene); }
 
 void KitApp::BootMain() { engine_.SwitchScene(kMainScene); }
 
+void KitApp::EntryChangedElsewhere(std::string_view key, std::string_view before) {
+  if (main() == nullptr || key.size() != 8 || key.substr(4) != ".dat") return;
+  main_.display->CellChangedElsewhere(key.substr(0, 4), before, engine_.store().GetString(key, "00"));
+}
+
 void KitApp::BuildTerms(engine::Scene& scene) {
   main_ = MainScene{};
   engine::Ui& ui = engine_.ui();

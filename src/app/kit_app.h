@@ -65,6 +65,11 @@ class KitApp {
   // The main scene's objects, or nullptr outside it.
   MainScene* main() { return main_.exicuter ? &main_ : nullptr; }
 
+  // Another kit on the same store (another tab of the page) changed the
+  // entry under key, which held `before` ("00" when missing): a panel that
+  // shows that cell shows what the store now holds.
+  void EntryChangedElsewhere(std::string_view key, std::string_view before);
+
   // The state of the main scene as one JSON object (the `state` line of
   // `kit85 script` and `state()` of the page).
   std::string StateJson();

@@ -77,6 +77,11 @@ void Display::Relocate() {
 
 void Display::clearto00() { DatDisp = "00"; }
 
+void Display::CellChangedElsewhere(std::string_view address, std::string_view before, std::string_view after) {
+  if (MemMode || MemDisp != address || DatDisp != before) return;
+  DatDisp.assign(after);
+}
+
 namespace {
 
 // A run writes the fields after every step, mostly with texts of the same

@@ -59,6 +59,11 @@ class Display : public engine::SceneObject, public ErrorDisplay {
   void clearto00();
 
   void DispRunningMEM(std::string_view mem, std::string_view status);
+  // Another kit on the same store changed the cell at `address` (four
+  // characters) from `before` to `after`. A data field that shows the
+  // cell's old byte, not one typed over it, shows the new one, so that
+  // NEXT stores what the store holds rather than a stale copy.
+  void CellChangedElsewhere(std::string_view address, std::string_view before, std::string_view after);
   void DisError(std::string_view Ecod) override;
   void resetfont();
 

@@ -6,6 +6,7 @@ import { apply, initDigits } from './changes.js';
 import { setSegmentTable } from './digits.js';
 import { installInput } from './input.js';
 import { host } from './host.js';
+import { installStoreSync } from './store-sync.js';
 
 let lastT = 0;
 let t0 = 0;
@@ -40,6 +41,7 @@ function timeFrames(n) {
 async function boot() {
   initDigits();
   installInput();
+  installStoreSync();
 
   if (typeof createKit85 !== 'function') throw new Error('kit85.js did not load');
   const module = await createKit85({ kit85Host: host });

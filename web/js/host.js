@@ -5,6 +5,7 @@ import { sceneElements } from './changes.js';
 import { setVolume } from './sound.js';
 import { adFails, setBanner, showInterstitial } from './adverts.js';
 import { loadMain } from './loading.js';
+import { storeRefused } from './store-sync.js';
 
 export const host = {
   setVolume,
@@ -12,7 +13,13 @@ export const host = {
     let u;
     try { u = new URL(url, location.href); } catch (e) { return; }
     if (u.protocol !== 'https:' && u.protocol !== 'http:') return;
-    window.open(u.href, '_blank', 'noopener');
+    if (u.origin === location.origin) {
+      // The kit's own pages open in one tab each, which knows this one as
+      // its opener: its "Back to the kit" returns here (back-to-kit.js).
+      window.open(u.href, 'kit85-' + (u.pathname.split('/').pop().replace(/\.html$/, '') || 'page'));
+    } else {
+      window.open(u.href, '_blank', 'noopener');
+    }
   },
   quit() {
     page.running = false;
@@ -29,4 +36,5 @@ export const host = {
   adFills(kind) { return !adFails(kind); },
   showBanner(on) { setBanner(!!on); },
   showInterstitial(on) { showInterstitial(!!on); },
+  storeRefused,
 };
