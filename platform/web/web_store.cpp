@@ -22,7 +22,7 @@ WebPrefStore::WebPrefStore() {
 }
 
 bool WebPrefStore::Restore(std::string_view key, std::string_view stored) {
-  // A value that is not ours leaves whatever the cache held for the key.
+  // A value that is not ours is skipped: the cache stays as it was.
   engine::PrefEntry entry;
   if (stored.empty()) {
     ++skipped_;

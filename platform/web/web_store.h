@@ -7,10 +7,12 @@
 // earlier value, and the page is told which key was not saved, so that it
 // can say so. Other tabs of the page share the same local storage; their
 // writes arrive here as Changed and Reload, so every tab holds what the
-// browser holds. A stored value is "s" followed by the
-// text, or "i" followed by the decimal integer, so that a string "1" and an
-// integer 1 stay apart. Text is one byte a character (Latin-1) inside the
-// kit and one UTF-16 code unit a character in local storage.
+// browser holds.
+//
+// A stored value is "s" followed by the text, or "i" followed by the
+// decimal integer, so that a string "1" and an integer 1 stay apart. Text
+// is one byte a character (Latin-1) inside the kit and one UTF-16 code unit
+// a character in local storage.
 #pragma once
 
 #include <string>
