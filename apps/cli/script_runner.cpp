@@ -229,7 +229,7 @@ void Runner::Line(const std::string& raw) {
     if (w.size() < 2) throw LineError{cmd + " needs a path"};
     Arity(w, 2);
     Dat& dat = *app().main()->dat;
-    Print(cmd == "asm" ? AsmIntoMemory(dat, w[1], CpuModel::kKit) : HexLoadIntoMemory(dat, w[1]));
+    Print(cmd == "asm" ? AsmIntoMemory(dat, w[1], app().main()->exicuter->model) : HexLoadIntoMemory(dat, w[1]));
   } else if (cmd == "hexsave") {
     if (w.size() < 4) throw LineError{"hexsave needs a path, FROM and TO"};
     Arity(w, 4);
