@@ -995,7 +995,13 @@ void Assembler::ReadLine(std::string_view text, int lineNo) {
     if (toks.size() > 1 && toks[1].kind == Tok::kColon) {
       labelTok = &toks[0];
       i = 2;
-    } else if (!IsOp(toks[0].str) && (toks[0].pos == 0 || (toks.size() > 1 && toks[1].kind == Tok::kWord && IsOp(toks[1].str)))) {
+    } else if (!IsOp(toks[0].str) && ((toks.size() == 1 && toks[0].pos == 0) ||
+                                      (toks.size() > 1 && toks[1].kind == Tok::kWord && IsOp(toks[1].str)) ||
+                                      (toks[0].pos == 0 && toks.size() > 1 && toks[1].kind == Tok::kWord &&
+                                       RegisterOf(toks[1].str) == Reg::kNoReg))) {
+      // A name in the first column is a label, unless a register or a
+      // value follows it: then it is a misspelt mnemonic (MVX A,1).
+      // Indented, it is a label when a mnemonic or directive follows.
       labelTok = &toks[0];
       i = 1;
     }

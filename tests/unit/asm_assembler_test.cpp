@@ -155,6 +155,10 @@ TEST(Assembler, ErrorsNameWhatWasWrongWithLineAndColumn) {
   const ErrorCase cases[] = {
       // unknown mnemonic
       {"\tMVX A,1", 1, 2, "unknown mnemonic MVX: expected an instruction or a directive"},
+      {"MVX A,1", 1, 1, "unknown mnemonic MVX"},
+      {"MOVE 5", 1, 1, "unknown mnemonic MOVE"},
+      {"LOOP DCX2 B", 1, 6, "unknown mnemonic DCX2"},
+      {"  LOOP DCX2 B", 1, 3, "unknown mnemonic LOOP"},
       {"\tDSUB", 1, 2, "DSUB is an instruction of the Intel 8085 model, not of the kit's"},
       {"\tMARK", 1, 2, "MARK is an instruction of the kit's own model", CpuModel::kIntel8085},
       // wrong operand count or kind
