@@ -119,6 +119,9 @@ test('a full browser store: the refusal is shown at once and nothing unsaved is 
   assert.match(text, /Not saved: 2 memory cells 2100h, 2101h/);
   assert.match(text, /full/);
   assert.match(text, /Free some space/);
+  // The export is named only where the page has one.
+  const exporter = (await page.$('[data-op="savehex"]')) !== null;
+  assert.equal(/Intel HEX/.test(text), exporter);
   // The kit does not pretend: PREV shows what the store holds.
   await press(page, 'Pre');
   assert.equal(await panel(page), '210100');

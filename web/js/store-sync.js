@@ -55,9 +55,9 @@ export function storeRefused(storageKey) {
     `Not saved: ${what}. This browser's storage for the kit is full, so ` +
     (cells.length ? 'those cells keep their old bytes.' : 'the change was not kept.');
   // Point to the memory export only where the page has one.
-  const exporter = document.querySelector('[data-op="hexsave"]');
+  const exporter = document.querySelector('[data-op="savehex"]');
   box.querySelector('.store-error-todo').textContent =
     'Free some space for this site (remove other sites’ data in the browser’s settings), then key the bytes again.' +
-    (exporter ? ' To keep a copy of your program, export the memory as Intel HEX.' : '');
+    (exporter ? ' To keep a copy of your program, save the memory as an Intel HEX file (“Save .hex”).' : '');
   box.hidden = false;
 }
