@@ -60,6 +60,7 @@ bench: native web
 	./$(BUILD)/bench/cpu_bench
 	./$(BUILD)/bench/asm_bench
 	./$(BUILD)/bench/exact_bench
+	./$(BUILD)/bench/serve_bench
 	node bench/web_frame.mjs
 	node bench/exact_web.mjs
 

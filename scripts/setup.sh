@@ -17,10 +17,10 @@ fail() {
 }
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev libcli11-dev
+  libcli11-dev
   emscripten node-acorn
   chromium
 )

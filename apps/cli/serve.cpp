@@ -1,34 +1,42 @@
-// `kit85 serve`: the page's folder over HTTP, for a browser on this machine.
+// `kit85 serve`: the page's folder over HTTP, for a browser on this machine
+// or, with --host, a classroom's.
 //
-// Only the regular files inside the root folder are served. Every request
-// target is treated as hostile: it is split into segments before any
-// percent-decoding, so an encoded slash or backslash can never make a new
-// segment; dot segments, hidden names, control bytes and malformed escapes
-// are refused; and the file found is resolved through its symlinks and must
-// still lie inside the root. Whatever is refused gets a plain 404.
-#include <httplib.h>
+// Only the regular files inside the root folder are served (serve_files.h
+// says how a request target is read and a file opened beneath the root);
+// whatever is refused gets a plain 404. One thread answers every connection
+// from an epoll loop, so slow or idle clients cannot hold up the others, and
+// every wait has its deadline.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/sendfile.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "command_line.h"
+#include "serve_http.h"
 
 #ifndef KIT85_DEFAULT_WEB_ROOT
 #define KIT85_DEFAULT_WEB_ROOT "build-web/web"
@@ -36,12 +44,6 @@
 
 namespace cli {
 namespace {
-
-// Only the page's own origin, and wasm compilation for the kit itself.
-const char* const kContentSecurityPolicy =
-    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
-    "img-src 'self' data:; connect-src 'self'; media-src 'self'; object-src 'none'; "
-    "base-uri 'none'; frame-ancestors 'none'; form-action 'none'";
 
 struct ServeOptions {
   std::string host = "127.0.0.1";
@@ -62,125 +64,12 @@ std::optional<int> ParsePort(const std::string& text) {
   return value;
 }
 
-std::string ToLower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-std::string ContentTypeFor(const std::string& path) {
-  struct Type {
-    const char* extension;
-    const char* type;
-  };
-  static const Type kTypes[] = {
-      {".html", "text/html; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},
-      {".wasm", "application/wasm"},
-      {".json", "application/json"},
-      {".webmanifest", "application/manifest+json"},
-      {".svg", "image/svg+xml"},
-      {".png", "image/png"},
-      {".ico", "image/x-icon"},
-      {".jpg", "image/jpeg"},
-      {".webp", "image/webp"},
-      {".woff2", "font/woff2"},
-      {".woff", "font/woff"},
-      {".ttf", "font/ttf"},
-      {".otf", "font/otf"},
-      {".wav", "audio/wav"},
-      {".mp3", "audio/mpeg"},
-      {".ogg", "audio/ogg"},
-      {".txt", "text/plain; charset=utf-8"},
-      {".map", "application/json"},
-  };
-  const auto slash = path.rfind('/');
-  const auto dot = path.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-    const std::string extension = ToLower(path.substr(dot));
-    for (const Type& t : kTypes) {
-      if (extension == t.extension) return t.type;
-    }
-  }
-  return "application/octet-stream";
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// One segment of a request path, percent-decoded; nullopt when the segment
-// could name anything but a plain file or folder below the current one.
-std::optional<std::string> DecodeSegment(const std::string& raw) {
-  std::string out;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == '%') {
-      if (i + 2 >= raw.size()) return std::nullopt;
-      const int hi = HexValue(raw[i + 1]);
-      const int lo = HexValue(raw[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      c = static_cast<char>(hi * 16 + lo);
-      i += 2;
-    }
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f || c == '/' || c == '\\') return std::nullopt;
-    out += c;
-  }
-  // Empty segments ("//"), ".", ".." and hidden names are never page files.
-  if (out.empty() || out[0] == '.') return std::nullopt;
-  return out;
-}
-
 std::optional<std::string> CanonicalPath(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (!resolved) return std::nullopt;
   std::string result = resolved;
   std::free(resolved);
   return result;
-}
-
-// The file that a request target names inside `root` (a canonical path), or
-// nullopt for anything that is not a regular file of the page.
-std::optional<std::string> ResolveTarget(const std::string& root, const std::string& target) {
-  std::string path = target.substr(0, target.find('?'));
-  if (path.empty() || path[0] != '/') return std::nullopt;
-  if (path == "/") path = "/index.html";
-  if (path.back() == '/') return std::nullopt;  // no folder listings
-
-  std::string file = root;
-  std::size_t start = 1;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const auto segment = DecodeSegment(path.substr(start, end - start));
-    if (!segment) return std::nullopt;
-    file += '/';
-    file += *segment;
-    start = end + 1;
-  }
-
-  // Symlinks may point anywhere: what counts is where the file really is.
-  const auto real = CanonicalPath(file);
-  if (!real || real->compare(0, root.size() + 1, root + "/") != 0) return std::nullopt;
-  struct stat info {};
-  if (::stat(real->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return real;
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return content.str();
 }
 
 std::string UrlHost(const std::string& host) {
@@ -191,25 +80,383 @@ bool IsLoopback(const std::string& host) {
   return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 
-void HandleRequest(const std::string& root, const httplib::Request& req, httplib::Response& res) {
-  if (req.method != "GET" && req.method != "HEAD") {
-    res.status = 405;
-    res.set_header("Allow", "GET, HEAD");
-    res.set_content("Only GET and HEAD are served here.\n", "text/plain; charset=utf-8");
-    return;
+using Clock = std::chrono::steady_clock;
+
+// A request's head must arrive within this time of its first byte; a
+// connection that waits for its next request is closed after the idle time;
+// an answer that makes no progress (a client that stops reading) ends the
+// connection; a connection closed after an answer is still read (and the
+// bytes dropped) for a moment, so that the client gets the answer rather
+// than a reset.
+constexpr auto kHeadDeadline = std::chrono::seconds(10);
+constexpr auto kIdleTimeout = std::chrono::seconds(5);
+constexpr auto kStallTimeout = std::chrono::seconds(30);
+constexpr auto kLingerTime = std::chrono::seconds(2);
+// How often the deadlines are checked.
+constexpr auto kSweepPeriod = std::chrono::milliseconds(250);
+// One sendfile call at most, so that a large file shares the thread.
+constexpr std::size_t kSendChunk = 1 << 20;
+
+struct Connection {
+  enum class Phase { kReading, kWriting, kDiscarding, kLingering };
+  int fd = -1;
+  Phase phase = Phase::kReading;
+  std::uint32_t events = 0;  // what epoll watches for it
+  std::string in;            // received bytes of the request being read
+  serve::RequestReader reader;
+  serve::Answer answer;
+  std::string out;  // the answer's head and short body
+  std::size_t sent = 0;
+  std::uint64_t discardLeft = 0;
+  Clock::time_point deadline;
+  bool answerOnDeadline = false;  // 408 when the deadline passes, else close
+  bool corked = false;
+};
+
+// One thread, non-blocking sockets and epoll: a slow client costs a buffer
+// and a descriptor, never a thread, so no number of them keeps the others
+// waiting.
+class Server {
+ public:
+  Server(int listenFd, int signalFd, int rootFd) : listenFd_(listenFd), signalFd_(signalFd), rootFd_(rootFd) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+      // A classroom's connections need more descriptors than the usual
+      // 1024; each answer holds a file open besides its socket.
+      if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 65536);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+      }
+      maxConnections_ = limit.rlim_cur > 128 ? (limit.rlim_cur - 64) / 2 : 32;
+    }
   }
-  const auto file = ResolveTarget(root, req.target);
-  const auto content = file ? ReadFile(*file) : std::nullopt;
-  if (!content) {
-    res.status = 404;
-    res.set_content("Not found.\n", "text/plain; charset=utf-8");
-    return;
+  ~Server() {
+    for (auto& [fd, connection] : connections_) Release(*connection);
+    if (epoll_ >= 0) ::close(epoll_);
   }
-  res.status = 200;
-  // The browser revalidates every file, so that a new build (and a new
-  // service worker) reaches it at once.
-  res.set_header("Cache-Control", "no-cache");
-  res.set_content(*content, ContentTypeFor(*file).c_str());
+
+  // Serves until SIGINT or SIGTERM (0), or until the loop itself fails (1).
+  int Run() {
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0 || !Add(listenFd_, EPOLLIN) || !Add(signalFd_, EPOLLIN)) return Failed("epoll");
+    listening_ = true;
+    auto lastSweep = Clock::now();
+    epoll_event events[256];
+    while (true) {
+      const int n = ::epoll_wait(epoll_, events, 256, static_cast<int>(kSweepPeriod.count()));
+      if (n < 0 && errno != EINTR) return Failed("epoll_wait");
+      for (int i = 0; i < n; ++i) {
+        const int fd = events[i].data.fd;
+        if (fd == signalFd_) return 0;
+        if (fd == listenFd_) {
+          Accept();
+          continue;
+        }
+        const auto it = connections_.find(fd);
+        if (it != connections_.end()) Advance(*it->second);
+      }
+      const auto now = Clock::now();
+      if (now - lastSweep >= kSweepPeriod) {
+        lastSweep = now;
+        Sweep(now);
+      }
+    }
+  }
+
+ private:
+  int Failed(const char* what) {
+    std::cerr << "kit85 serve: the server stopped unexpectedly (" << what << ": " << std::strerror(errno) << ")\n";
+    return 1;
+  }
+
+  bool Add(int fd, std::uint32_t events) {
+    epoll_event event{};
+    event.events = events;
+    event.data.fd = fd;
+    return ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) == 0;
+  }
+
+  void Watch(Connection& c, std::uint32_t events) {
+    if (c.events == events) return;
+    epoll_event event{};
+    event.events = events;
+    event.data.fd = c.fd;
+    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, c.fd, &event);
+    c.events = events;
+  }
+
+  void Accept() {
+    while (true) {
+      const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          // Out of descriptors: make room, or stop taking connections until
+          // the next sweep, rather than spin on the waiting one.
+          if (!Evict()) {
+            ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listenFd_, nullptr);
+            listening_ = false;
+            return;
+          }
+          continue;
+        }
+        return;  // EAGAIN, or a connection that died while queued
+      }
+      if (connections_.size() >= maxConnections_ && !Evict()) {
+        ::close(fd);
+        continue;
+      }
+      const int yes = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+      auto connection = std::make_unique<Connection>();
+      connection->fd = fd;
+      connection->events = EPOLLIN;
+      connection->deadline = Clock::now() + kIdleTimeout;
+      if (!Add(fd, EPOLLIN)) {
+        ::close(fd);
+        continue;
+      }
+      connections_.emplace(fd, std::move(connection));
+    }
+  }
+
+  // Closes the waiting connection nearest its deadline, to make room for a
+  // new one; false when every connection is busy answering.
+  bool Evict() {
+    Connection* victim = nullptr;
+    for (auto& [fd, c] : connections_) {
+      if (c->phase == Connection::Phase::kWriting) continue;
+      if (!victim || c->deadline < victim->deadline) victim = c.get();
+    }
+    if (!victim) return false;
+    Close(*victim);
+    return true;
+  }
+
+  void Release(Connection& c) {
+    if (c.answer.fileFd >= 0) ::close(c.answer.fileFd);
+    c.answer.fileFd = -1;
+    ::close(c.fd);
+  }
+
+  void Close(Connection& c) {
+    const int fd = c.fd;
+    Release(c);
+    connections_.erase(fd);  // c is gone from here on
+  }
+
+  void Sweep(Clock::time_point now) {
+    if (!listening_ && Add(listenFd_, EPOLLIN)) listening_ = true;
+    std::vector<Connection*> due;
+    for (auto& [fd, c] : connections_) {
+      if (c->deadline <= now) due.push_back(c.get());
+    }
+    for (Connection* c : due) {
+      if (c->phase == Connection::Phase::kReading && c->answerOnDeadline) {
+        Begin(*c, serve::AnswerFailure(408, std::time(nullptr)));
+        Advance(*c);
+      } else {
+        Close(*c);
+      }
+    }
+  }
+
+  void Begin(Connection& c, serve::Answer answer) {
+    c.answer = std::move(answer);
+    c.out = c.answer.head + c.answer.body;
+    c.sent = 0;
+    c.phase = Connection::Phase::kWriting;
+    c.deadline = Clock::now() + kStallTimeout;
+    c.answerOnDeadline = false;
+    if (c.answer.fileFd >= 0) {
+      // The head and the file's first bytes go out in one segment.
+      const int yes = 1;
+      ::setsockopt(c.fd, IPPROTO_TCP, TCP_CORK, &yes, sizeof yes);
+      c.corked = true;
+    }
+  }
+
+  // Waiting for a request: the idle timeout without any of it, the head's
+  // deadline from its first byte.
+  void AwaitRequest(Connection& c) {
+    c.phase = Connection::Phase::kReading;
+    c.reader.Reset();
+    c.answerOnDeadline = !c.in.empty();
+    c.deadline = Clock::now() + (c.in.empty() ? kIdleTimeout : kHeadDeadline);
+  }
+
+  // Runs the connection as far as it goes without waiting; it may be closed
+  // (and gone) afterwards.
+  void Advance(Connection& c) {
+    char buffer[16 * 1024];
+    while (true) {
+      switch (c.phase) {
+        case Connection::Phase::kReading: {
+          if (!c.in.empty()) {
+            const auto result = c.reader.Read(c.in);
+            if (result == serve::RequestReader::Result::kDone) {
+              serve::Answer answer = serve::AnswerRequest(c.reader.request(), rootFd_, std::time(nullptr));
+              c.in.erase(0, c.reader.headLength());
+              Begin(c, std::move(answer));
+              continue;
+            }
+            if (result == serve::RequestReader::Result::kFailed) {
+              c.in.clear();
+              Begin(c, serve::AnswerFailure(c.reader.failure(), std::time(nullptr)));
+              continue;
+            }
+          }
+          const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+          if (n > 0) {
+            if (c.in.empty()) {
+              c.answerOnDeadline = true;
+              c.deadline = Clock::now() + kHeadDeadline;
+            }
+            c.in.append(buffer, static_cast<std::size_t>(n));
+            continue;
+          }
+          if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            Watch(c, EPOLLIN);
+            return;
+          }
+          Close(c);  // the client is gone
+          return;
+        }
+        case Connection::Phase::kWriting: {
+          if (c.sent < c.out.size()) {
+            const int more = c.answer.fileFd >= 0 ? MSG_MORE : 0;
+            const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL | more);
+            if (n < 0) {
+              if (errno == EAGAIN || errno == EINTR) {
+                Watch(c, EPOLLOUT);
+                return;
+              }
+              Close(c);
+              return;
+            }
+            c.sent += static_cast<std::size_t>(n);
+            c.deadline = Clock::now() + kStallTimeout;
+            continue;
+          }
+          if (c.answer.fileFd >= 0 && c.answer.length > 0) {
+            auto offset = static_cast<off_t>(c.answer.offset);
+            const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(c.answer.length, kSendChunk));
+            const ssize_t n = ::sendfile(c.fd, c.answer.fileFd, &offset, chunk);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+              Watch(c, EPOLLOUT);
+              return;
+            }
+            if (n <= 0) {
+              // The client is gone, or the file shrank under the answer:
+              // the promised length cannot be kept, so the connection ends.
+              Close(c);
+              return;
+            }
+            c.answer.offset += static_cast<std::uint64_t>(n);
+            c.answer.length -= static_cast<std::uint64_t>(n);
+            c.deadline = Clock::now() + kStallTimeout;
+            continue;
+          }
+          // The answer is out.
+          if (c.answer.fileFd >= 0) ::close(c.answer.fileFd);
+          c.answer.fileFd = -1;
+          if (c.corked) {
+            const int no = 0;
+            ::setsockopt(c.fd, IPPROTO_TCP, TCP_CORK, &no, sizeof no);
+            c.corked = false;
+          }
+          c.out.clear();
+          if (c.answer.close) {
+            ::shutdown(c.fd, SHUT_WR);
+            c.in.clear();
+            c.phase = Connection::Phase::kLingering;
+            c.deadline = Clock::now() + kLingerTime;
+            continue;
+          }
+          c.discardLeft = c.answer.discard;
+          if (c.discardLeft > 0) {
+            c.phase = Connection::Phase::kDiscarding;
+            c.deadline = Clock::now() + kHeadDeadline;
+          } else {
+            AwaitRequest(c);
+          }
+          continue;
+        }
+        case Connection::Phase::kDiscarding: {
+          if (!c.in.empty()) {
+            const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(c.discardLeft, c.in.size()));
+            c.in.erase(0, take);
+            c.discardLeft -= take;
+          }
+          if (c.discardLeft == 0) {
+            AwaitRequest(c);
+            continue;
+          }
+          const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+          if (n > 0) {
+            c.in.append(buffer, static_cast<std::size_t>(n));
+            continue;
+          }
+          if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            Watch(c, EPOLLIN);
+            return;
+          }
+          Close(c);
+          return;
+        }
+        case Connection::Phase::kLingering: {
+          const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+          if (n > 0) continue;
+          if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            Watch(c, EPOLLIN);
+            return;
+          }
+          Close(c);
+          return;
+        }
+      }
+    }
+  }
+
+  const int listenFd_;
+  const int signalFd_;
+  const int rootFd_;
+  int epoll_ = -1;
+  bool listening_ = false;
+  std::size_t maxConnections_ = 1000;
+  std::unordered_map<int, std::unique_ptr<Connection>> connections_;
+};
+
+// A listening socket on the first address of `host` that takes it, or -1
+// with errno set; the port the system gave goes to `port`.
+int Listen(const addrinfo* addresses, int& port) {
+  int error = EADDRNOTAVAIL;
+  for (const addrinfo* a = addresses; a; a = a->ai_next) {
+    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    // SO_REUSEADDR only: SO_REUSEPORT would let a second server share a
+    // port that is taken instead of failing.
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // A queue for a classroom's burst of connections (the kernel caps it at
+    // net.core.somaxconn).
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) {
+      sockaddr_storage bound{};
+      socklen_t length = sizeof bound;
+      if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
+        port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                 : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+      }
+      return fd;
+    }
+    error = errno;
+    ::close(fd);
+  }
+  errno = error;
+  return -1;
 }
 
 int Serve(ServeOptions options) {
@@ -233,97 +480,71 @@ int Serve(ServeOptions options) {
     return 1;
   }
 
-  const std::string where = UrlHost(options.host) + ":" + std::to_string(options.port);
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (const int rc = ::getaddrinfo(options.host.c_str(), nullptr, &hints, &found); rc != 0) {
-    std::cerr << "kit85 serve: cannot listen on " << where << ": " << ::gai_strerror(rc) << '\n';
+  const int rootFd = ::open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0) {
+    std::cerr << "kit85 serve: cannot open " << *root << ": " << std::strerror(errno) << '\n';
     return 1;
   }
-  ::freeaddrinfo(found);
 
-  // SIGINT and SIGTERM are taken by sigwait below, so that the server stops
-  // from an ordinary thread; every thread started from here inherits the mask.
+  const std::string where = UrlHost(options.host) + ":" + std::to_string(options.port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(options.port);
+  if (const int rc = ::getaddrinfo(options.host.c_str(), service.c_str(), &hints, &found); rc != 0) {
+    std::cerr << "kit85 serve: cannot listen on " << where << ": " << ::gai_strerror(rc) << '\n';
+    ::close(rootFd);
+    return 1;
+  }
+  int port = options.port;
+  const int listenFd = Listen(found, port);
+  const int error = errno;
+  ::freeaddrinfo(found);
+  if (listenFd < 0) {
+    std::cerr << "kit85 serve: cannot listen on " << where;
+    if (error == EADDRINUSE) {
+      std::cerr << ": the port is taken (another program is listening there; try --port N)";
+    } else {
+      std::cerr << ": " << std::strerror(error);
+    }
+    std::cerr << '\n';
+    ::close(rootFd);
+    return 1;
+  }
+
+  // SIGINT (Ctrl-C) and SIGTERM arrive through a descriptor that the loop
+  // watches beside the sockets; a client that goes away is no signal.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
-
-  httplib::Server server;
-  server.set_default_headers({
-      {"Content-Security-Policy", kContentSecurityPolicy},
-      {"X-Content-Type-Options", "nosniff"},
-      {"Referrer-Policy", "no-referrer"},
-      {"Cross-Origin-Resource-Policy", "same-origin"},
-  });
-  server.set_payload_max_length(64 * 1024);
-  // The library's default also sets SO_REUSEPORT, which would let a second
-  // server share a port that is taken instead of failing.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  const std::string rootPath = *root;
-  server.set_pre_routing_handler([rootPath](const httplib::Request& req, httplib::Response& res) {
-    HandleRequest(rootPath, req, res);
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  // Errors that the library answers itself (a malformed request) get a
-  // plain text body too.
-  server.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) res.set_content("Bad request.\n", "text/plain; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-
-  errno = 0;
-  int port = options.port;
-  bool bound = false;
-  if (options.port == 0) {
-    port = server.bind_to_any_port(options.host);
-    bound = port > 0;
-  } else {
-    bound = server.bind_to_port(options.host, options.port);
-  }
-  if (!bound) {
-    const int error = errno;
-    std::cerr << "kit85 serve: cannot listen on " << where;
-    if (error == EADDRINUSE) {
-      std::cerr << ": the port is taken (another program is listening there; try --port N)";
-    } else if (error != 0) {
-      std::cerr << ": " << std::strerror(error);
-    }
-    std::cerr << '\n';
+  const int signalFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (signalFd < 0) {
+    std::cerr << "kit85 serve: cannot take Ctrl-C: " << std::strerror(errno) << '\n';
+    ::close(listenFd);
+    ::close(rootFd);
     return 1;
   }
 
   std::cout << "Kit85 is at http://" << UrlHost(options.host) << ':' << port << "/" << std::endl;
-  std::cerr << "Serving " << rootPath << "; Ctrl-C stops.\n";
+  std::cerr << "Serving " << *root << "; Ctrl-C stops.\n";
   if (!IsLoopback(options.host)) {
     std::cerr << "kit85 serve: note: " << options.host << " lets other machines reach the page too.\n";
   }
 
-  std::atomic<bool> stopping{false};
-  std::atomic<bool> listenEnded{false};
-  std::thread listener([&server, &stopping, &listenEnded] {
-    server.listen_after_bind();
-    listenEnded = true;
-    if (!stopping) ::kill(::getpid(), SIGTERM);  // wakes the sigwait below
-  });
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
-  stopping = true;
-  const bool failed = listenEnded.load();
-  server.stop();
-  listener.join();
-  if (failed) {
-    std::cerr << "kit85 serve: the server stopped unexpectedly\n";
-    return 1;
+  int code = 0;
+  {
+    Server server(listenFd, signalFd, rootFd);
+    code = server.Run();
   }
-  return 0;
+  ::close(signalFd);
+  ::close(listenFd);
+  ::close(rootFd);
+  return code;
 }
 
 }  // namespace

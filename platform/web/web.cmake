@@ -57,3 +57,13 @@ add_custom_target(kit85_web_precache ALL
           -P ${CMAKE_SOURCE_DIR}/platform/web/precache.cmake
   COMMENT "Writing the service worker's file list")
 add_dependencies(kit85_web_precache kit85_web kit85_web_files kit85_web_editor)
+
+# Then a gzip copy beside each text-like file, which `kit85 serve` sends when
+# the browser accepts it (compress.cmake). The copies are not page files:
+# the service worker's list leaves them out.
+find_program(KIT85_GZIP gzip REQUIRED)
+add_custom_target(kit85_web_compress ALL
+  COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${KIT85_WEB_OUT} -DGZIP=${KIT85_GZIP}
+          -P ${CMAKE_SOURCE_DIR}/platform/web/compress.cmake
+  COMMENT "Compressing the page's files")
+add_dependencies(kit85_web_compress kit85_web_precache)

@@ -11,12 +11,13 @@ import {
   repoRoot, webRoot, startServer, launchBrowser, assertSameOrigin, enterSimulator, press, state,
 } from './harness.mjs';
 
-// Every file of a built page, as paths relative to its folder.
+// Every file of a built page, as paths relative to its folder; FILE.gz is
+// the server's compressed copy of FILE, not a file of the page.
 function pageFiles(root) {
   const out = [];
   const walk = (dir) => {
     for (const entry of readdirSync(dir, { withFileTypes: true })) {
-      if (entry.name.startsWith('.')) continue;
+      if (entry.name.startsWith('.') || entry.name.endsWith('.gz')) continue;
       const path = join(dir, entry.name);
       if (entry.isDirectory()) walk(path);
       else out.push(relative(root, path).split('\\').join('/'));

@@ -1,6 +1,7 @@
 // `kit85 serve`: the real binary on a free loopback port, asked with raw
 // HTTP requests so that the request targets reach it byte for byte.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +31,7 @@ const char* const kPolicy =
     "img-src 'self' data:; connect-src 'self'; media-src 'self'; object-src 'none'; "
     "base-uri 'none'; frame-ancestors 'none'; form-action 'none'";
 const char* const kSecret = "TOP SECRET 8085";
+const char* const kGzipApp = "GZIP OF app.js";
 
 // A safety bound for a child that misbehaves, so a fault fails the test
 // instead of hanging it; nothing here measures speed.
@@ -149,8 +154,7 @@ struct Reply {
   }
 };
 
-// One request on a fresh connection; the target goes out exactly as given.
-Reply Ask(int port, const std::string& method, const std::string& target) {
+int Connect(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   timeval tv{10, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -159,20 +163,35 @@ Reply Ask(int port, const std::string& method, const std::string& target) {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  Reply reply;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(fd);
-    return reply;
+    return -1;
   }
-  const std::string request =
-      method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  return fd;
+}
+
+void SendAll(int fd, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+// Everything the server sends until it closes (or 10 s of silence).
+std::string ReadToClose(int fd) {
   std::string raw;
   char buf[4096];
   ssize_t n;
   while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) raw.append(buf, n);
-  ::close(fd);
+  return raw;
+}
 
+// One reply from the front of `raw`, which loses it; a reply to HEAD or a
+// 304 has no body whatever its Content-Length says.
+Reply TakeReply(std::string& raw, bool bodyless = false) {
+  Reply reply;
   const auto headEnd = raw.find("\r\n\r\n");
   if (raw.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos) return reply;
   reply.status = std::stoi(raw.substr(9, 3));
@@ -186,8 +205,27 @@ Reply Ask(int port, const std::string& method, const std::string& target) {
     reply.headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
     pos = eol + 2;
   }
-  reply.body = raw.substr(headEnd + 4);
+  std::size_t length = raw.size() - headEnd - 4;
+  if (bodyless || reply.status == 304) {
+    length = 0;
+  } else if (!reply.header("content-length").empty()) {
+    length = std::min<std::size_t>(length, std::stoul(reply.header("content-length")));
+  }
+  reply.body = raw.substr(headEnd + 4, length);
+  raw.erase(0, headEnd + 4 + length);
   return reply;
+}
+
+// One request on a fresh connection; the target goes out exactly as given,
+// with the extra header lines (each ending in CRLF) after the usual ones.
+Reply Ask(int port, const std::string& method, const std::string& target, const std::string& extra = "") {
+  const int fd = Connect(port);
+  if (fd < 0) return {};
+  SendAll(fd, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 0\r\n" +
+                  extra + "\r\n");
+  std::string raw = ReadToClose(fd);
+  ::close(fd);
+  return TakeReply(raw, method == "HEAD");
 }
 
 int PortOf(const std::string& addressLine) {
@@ -216,6 +254,13 @@ class ServeTest : public ::testing::Test {
     WriteFile(page / "icons" / "icon-192.png", "\x89PNG");
     WriteFile(page / "icons" / "seven segment.svg", "<svg/>");
     WriteFile(page / ".hidden", kSecret);
+    // Compressed copies as the build leaves them (the server never looks
+    // inside, so any bytes do): one as new as its file, one older.
+    WriteFile(page / "app.js.gz", kGzipApp);
+    fs::last_write_time(page / "app.js.gz", fs::last_write_time(page / "app.js"));
+    WriteFile(page / "stale.css", "p{}");
+    WriteFile(page / "stale.css.gz", "GZIP OF AN OLDER stale.css");
+    fs::last_write_time(page / "stale.css.gz", fs::last_write_time(page / "stale.css") - std::chrono::hours(1));
     fs::create_symlink("app.js", page / "inner.js");
     fs::create_symlink(base_ / "secret.txt", page / "out.txt");
     fs::create_symlink("../page-old/x.txt", page / "sib.txt");
@@ -393,6 +438,370 @@ TEST_F(ServeTest, TheRootComesFromTheOptionThenTheEnvironment) {
       EXPECT_NE(child.err().find("index.html"), std::string::npos) << child.err();
     }
   }
+}
+
+TEST_F(ServeTest, SlowAndIdleClientsDoNotHoldUpTheOthers) {
+  // 200 connections: half never send a byte, half stop in the middle of
+  // their header fields, as a client sending a byte a second would.
+  std::vector<int> slow;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = Connect(port_);
+    ASSERT_GE(fd, 0) << "connection " << i;
+    if (i % 2) SendAll(fd, "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: 1");
+    slow.push_back(fd);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const Reply r = Ask(port_, "GET", "/app.js");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "export const kit = 85;\n");
+  // A sanity bound only; bench/serve_bench measures the latency.
+  EXPECT_LT(took, std::chrono::seconds(5));
+  // The slow ones are still open and are answered once they finish.
+  SendAll(slow[1], "\r\nConnection: close\r\n\r\n");
+  std::string raw = ReadToClose(slow[1]);
+  EXPECT_EQ(TakeReply(raw).status, 200);
+  for (int fd : slow) ::close(fd);
+}
+
+TEST_F(ServeTest, ABurstOfClientsIsAllAnswered) {
+  std::vector<int> fds;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = Connect(port_);
+    ASSERT_GE(fd, 0) << "connection " << i;
+    SendAll(fd, "GET /pages.css HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    fds.push_back(fd);
+  }
+  int answered = 0;
+  for (int fd : fds) {
+    std::string raw = ReadToClose(fd);
+    answered += TakeReply(raw).body == "body{}";
+    ::close(fd);
+  }
+  EXPECT_EQ(answered, 200);
+}
+
+TEST_F(ServeTest, AHeadMustArriveInTimeAndAnIdleConnectionIsClosed) {
+  // Three connections at once: one sends nothing, one idles after an
+  // answer, and one sends its head a byte at a time and never finishes it.
+  struct Watched {
+    int fd;
+    std::string got;
+    std::optional<std::chrono::steady_clock::duration> closedAfter;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  Watched silent{Connect(port_), "", {}}, kept{Connect(port_), "", {}}, drip{Connect(port_), "", {}};
+  ASSERT_GE(silent.fd, 0);
+  ASSERT_GE(kept.fd, 0);
+  ASSERT_GE(drip.fd, 0);
+  SendAll(kept.fd, "GET /pages.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  const std::string head = "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Drip: " + std::string(200, 'x');
+  std::size_t dripped = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20) &&
+         !(silent.closedAfter && kept.closedAfter && drip.closedAfter)) {
+    // The drip goes on past the idle timeout: only the head's deadline ends it.
+    if (!drip.closedAfter && dripped < head.size()) SendAll(drip.fd, head.substr(dripped++, 1));
+    for (Watched* w : {&silent, &kept, &drip}) {
+      char buf[4096];
+      while (!w->closedAfter) {
+        const ssize_t n = ::recv(w->fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) {
+          w->got.append(buf, n);
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+          w->closedAfter = std::chrono::steady_clock::now() - start;
+        } else {
+          break;
+        }
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(silent.closedAfter && kept.closedAfter && drip.closedAfter) << "a connection outlived every deadline";
+  EXPECT_EQ(silent.got, "");
+  EXPECT_EQ(kept.got.rfind("HTTP/1.1 200", 0), 0u) << kept.got;
+  EXPECT_EQ(drip.got.rfind("HTTP/1.1 408", 0), 0u) << drip.got;
+  // The head's deadline, counted from its first byte, is well past the idle
+  // timeout that closed the other two.
+  EXPECT_GT(*drip.closedAfter, *silent.closedAfter + std::chrono::seconds(2));
+  EXPECT_GT(*drip.closedAfter, *kept.closedAfter + std::chrono::seconds(2));
+  for (int fd : {silent.fd, kept.fd, drip.fd}) ::close(fd);
+}
+
+// Header fields "X-N: value" of the given count and value length.
+std::string Fields(int count, std::size_t valueLength) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "X-" + std::to_string(i) + ": " + std::string(valueLength, 'v') + "\r\n";
+  return out;
+}
+
+TEST_F(ServeTest, OversizedOrMalformedHeadsAreRefused) {
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  };
+  const std::string get = "GET /pages.css HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  const Case cases[] = {
+      {"100 fields in all", get + Fields(98, 10) + "\r\n", 200},
+      {"101 fields", get + Fields(99, 10) + "\r\n", 431},
+      {"a million fields", get + Fields(1000000, 0) + "\r\n", 431},
+      {"15 KB of fields", get + Fields(3, 5000) + "\r\n", 200},
+      {"17 KB of fields", get + Fields(2, 8500) + "\r\n", 431},
+      {"one endless field", get + "X-Long: " + std::string(1 << 20, 'v') + "\r\n\r\n", 431},
+      {"an 8 KB target", "GET /" + std::string(8000, 'a') + " HTTP/1.1\r\nConnection: close\r\n\r\n", 404},
+      {"a 9 KB target", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nConnection: close\r\n\r\n", 414},
+      {"an endless request line", "GET /" + std::string(1 << 20, 'a'), 414},
+      {"a folded field", get + "X-A: 1\r\n  folded\r\n\r\n", 400},
+      {"a space before the colon", get + "X-A : 1\r\n\r\n", 400},
+      {"a line without a colon", get + "nonsense\r\n\r\n", 400},
+      {"no version", "GET /pages.css\r\n\r\n", 400},
+      {"HTTP/2.0", "GET /pages.css HTTP/2.0\r\n\r\n", 505},
+      {"bare LF line ends", "GET /pages.css HTTP/1.1\nHost: 127.0.0.1\nConnection: close\n\n", 200},
+      {"two lengths", get + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n", 400},
+      {"a body too large", get + "Content-Length: 1000000\r\n\r\n", 413},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int fd = Connect(port_);
+    ASSERT_GE(fd, 0);
+    // Sent from a thread: the server may answer (and close) long before a
+    // request of a million fields is all out.
+    std::thread sender([fd, &c] { SendAll(fd, c.request); });
+    std::string raw = ReadToClose(fd);
+    sender.join();
+    ::close(fd);
+    const Reply r = TakeReply(raw);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.header("content-security-policy"), kPolicy);
+  }
+  // Still serving.
+  EXPECT_EQ(Ask(port_, "GET", "/pages.css").status, 200);
+}
+
+TEST_F(ServeTest, AFolderSwappedForASymlinkNeverLeadsOutside) {
+  // page/swap is a folder with f.txt, page/swap-out a symlink to a folder
+  // outside with its own f.txt; a thread exchanges the two names over and
+  // over while the file is asked for.
+  const fs::path page = root_;
+  WriteFile(page / "swap" / "f.txt", "inside");
+  WriteFile(base_ / "outside" / "f.txt", kSecret);
+  fs::create_symlink("../outside", page / "swap-out");
+  std::atomic<bool> stop{false};
+  std::atomic<int> swaps{0};
+  std::thread swapper([&] {
+    const std::string a = (page / "swap").string(), b = (page / "swap-out").string();
+    while (!stop) {
+      if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+    }
+  });
+  int inside = 0, refused = 0, leaked = 0;
+  // Kept-alive connections, so that many requests fit in little time.
+  for (int round = 0; round < 40; ++round) {
+    const int fd = Connect(port_);
+    ASSERT_GE(fd, 0);
+    std::string requests;
+    for (int i = 0; i < 100; ++i) requests += "GET /swap/f.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    requests += "GET /swap/f.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    std::thread sender([fd, &requests] { SendAll(fd, requests); });
+    std::string raw = ReadToClose(fd);
+    sender.join();
+    ::close(fd);
+    for (Reply r = TakeReply(raw); r.status != 0; r = TakeReply(raw)) {
+      if (r.body.find(kSecret) != std::string::npos) ++leaked;
+      if (r.status == 200 && r.body == "inside") ++inside;
+      if (r.status == 404) ++refused;
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(leaked, 0);
+  EXPECT_EQ(inside + refused, 40 * 101);
+  EXPECT_GT(inside, 0);
+  EXPECT_GT(swaps.load(), 100);
+}
+
+TEST_F(ServeTest, ARangeGets206AndOnePastTheEnd416) {
+  // app.js holds 23 bytes.
+  struct Case {
+    const char* range;
+    int status;
+    const char* contentRange;  // "" for none
+    std::string body;
+  };
+  const Case cases[] = {
+      {"bytes=0-5", 206, "bytes 0-5/23", "export"},
+      {"bytes=7-", 206, "bytes 7-22/23", "const kit = 85;\n"},
+      {"bytes=-4", 206, "bytes 19-22/23", "85;\n"},
+      {"bytes=-100", 206, "bytes 0-22/23", "export const kit = 85;\n"},
+      {"bytes=20-1000", 206, "bytes 20-22/23", "5;\n"},
+      {"bytes=22-22", 206, "bytes 22-22/23", "\n"},
+      {"bytes=23-", 416, "bytes */23", ""},
+      {"bytes=100-200", 416, "bytes */23", ""},
+      {"bytes=-0", 416, "bytes */23", ""},
+      // Not one well-formed byte range: the whole file.
+      {"bytes=0-1,3-4", 200, "", "export const kit = 85;\n"},
+      {"bytes=5-2", 200, "", "export const kit = 85;\n"},
+      {"bytes=x-", 200, "", "export const kit = 85;\n"},
+      {"lines=0-1", 200, "", "export const kit = 85;\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    const Reply r = Ask(port_, "GET", "/app.js", std::string("Range: ") + c.range + "\r\n");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.header("content-range"), c.contentRange);
+    if (c.status != 416) {
+      EXPECT_EQ(r.body, c.body);
+      EXPECT_EQ(r.header("content-length"), std::to_string(c.body.size()));
+      EXPECT_EQ(r.header("accept-ranges"), "bytes");
+      EXPECT_EQ(r.header("content-type"), "text/javascript; charset=utf-8");
+    }
+  }
+  // If-Range: the range only for the copy the client holds.
+  const std::string tag = Ask(port_, "GET", "/app.js").header("etag");
+  EXPECT_EQ(Ask(port_, "GET", "/app.js", "Range: bytes=0-5\r\nIf-Range: " + tag + "\r\n").status, 206);
+  EXPECT_EQ(Ask(port_, "GET", "/app.js", "Range: bytes=0-5\r\nIf-Range: \"other\"\r\n").status, 200);
+  // HEAD ignores Range.
+  EXPECT_EQ(Ask(port_, "HEAD", "/app.js", "Range: bytes=0-5\r\n").status, 200);
+}
+
+TEST_F(ServeTest, ValidatorsAnswerConditionalRequestsWith304) {
+  const fs::path file = fs::path(root_) / "changing.txt";
+  WriteFile(file, "first");
+  const Reply first = Ask(port_, "GET", "/changing.txt");
+  ASSERT_EQ(first.status, 200);
+  const std::string tag = first.header("etag");
+  const std::string modified = first.header("last-modified");
+  ASSERT_EQ(tag.front(), '"') << "a strong entity tag: " << tag;
+  ASSERT_EQ(modified.size(), 29u) << modified;
+  EXPECT_EQ(modified.substr(25), " GMT");
+
+  struct Case {
+    const char* what;
+    std::string fields;
+    int status;
+  };
+  const Case cases[] = {
+      {"the same tag", "If-None-Match: " + tag + "\r\n", 304},
+      {"the tag among others", "If-None-Match: \"a\", " + tag + ", \"b\"\r\n", 304},
+      {"the tag as a weak one", "If-None-Match: W/" + tag + "\r\n", 304},
+      {"any tag", "If-None-Match: *\r\n", 304},
+      {"another tag", "If-None-Match: \"other\"\r\n", 200},
+      {"the same date", "If-Modified-Since: " + modified + "\r\n", 304},
+      {"a later date", "If-Modified-Since: Fri, 01 Jan 2100 00:00:00 GMT\r\n", 304},
+      {"an earlier date", "If-Modified-Since: Thu, 01 Jan 1998 00:00:00 GMT\r\n", 200},
+      {"a date that is no date", "If-Modified-Since: yesterday\r\n", 200},
+      // The tag decides when both are there.
+      {"another tag, the same date", "If-None-Match: \"other\"\r\nIf-Modified-Since: " + modified + "\r\n", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Reply r = Ask(port_, "GET", "/changing.txt", c.fields);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.header("etag"), tag);
+    EXPECT_EQ(r.header("last-modified"), modified);
+    EXPECT_EQ(r.header("cache-control"), "no-cache");
+    EXPECT_EQ(r.body, c.status == 304 ? "" : "first");
+  }
+
+  // A new version of the file gets a new tag: the old one no longer matches.
+  WriteFile(file, "second!");
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+  const Reply changed = Ask(port_, "GET", "/changing.txt", "If-None-Match: " + tag + "\r\n");
+  EXPECT_EQ(changed.status, 200);
+  EXPECT_EQ(changed.body, "second!");
+  EXPECT_NE(changed.header("etag"), tag);
+  EXPECT_EQ(Ask(port_, "GET", "/changing.txt", "If-Modified-Since: " + modified + "\r\n").status, 200);
+}
+
+TEST_F(ServeTest, ACompressedCopyGoesToClientsThatAcceptGzip) {
+  struct Case {
+    const char* acceptEncoding;  // nullptr: no such field
+    bool gzip;
+  };
+  const Case cases[] = {
+      {nullptr, false},
+      {"gzip", true},
+      {"gzip, deflate, br", true},
+      {"br;q=1.0, gzip;q=0.8", true},
+      {"GZIP", true},
+      {"*", true},
+      {"identity", false},
+      {"br", false},
+      {"gzip;q=0", false},
+      {"gzip;q=0.000, *", false},
+      {"*;q=0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.acceptEncoding ? c.acceptEncoding : "(none)");
+    const std::string field = c.acceptEncoding ? std::string("Accept-Encoding: ") + c.acceptEncoding + "\r\n" : "";
+    const Reply r = Ask(port_, "GET", "/app.js", field);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, c.gzip ? kGzipApp : "export const kit = 85;\n");
+    EXPECT_EQ(r.header("content-encoding"), c.gzip ? "gzip" : "");
+    EXPECT_EQ(r.header("vary"), "Accept-Encoding");
+    EXPECT_EQ(r.header("content-type"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(r.header("content-length"), std::to_string(r.body.size()));
+  }
+  const Reply packed = Ask(port_, "GET", "/app.js", "Accept-Encoding: gzip\r\n");
+  const Reply plain = Ask(port_, "GET", "/app.js");
+  EXPECT_NE(packed.header("etag"), plain.header("etag"));
+  EXPECT_EQ(Ask(port_, "GET", "/app.js", "Accept-Encoding: gzip\r\nIf-None-Match: " + packed.header("etag") + "\r\n").status,
+            304);
+  EXPECT_EQ(Ask(port_, "GET", "/app.js", "If-None-Match: " + packed.header("etag") + "\r\n").status, 200);
+  // A Range request is a range of the file itself.
+  const Reply ranged = Ask(port_, "GET", "/app.js", "Accept-Encoding: gzip\r\nRange: bytes=0-5\r\n");
+  EXPECT_EQ(ranged.status, 206);
+  EXPECT_EQ(ranged.body, "export");
+  EXPECT_EQ(ranged.header("content-encoding"), "");
+  // A copy older than its file is stale and never sent; a file with no copy
+  // does not vary.
+  const Reply stale = Ask(port_, "GET", "/stale.css", "Accept-Encoding: gzip\r\n");
+  EXPECT_EQ(stale.body, "p{}");
+  EXPECT_EQ(stale.header("content-encoding"), "");
+  EXPECT_EQ(Ask(port_, "GET", "/pages.css", "Accept-Encoding: gzip\r\n").header("vary"), "");
+  // The copies are no files of the page under their own names.
+  for (const char* name : {"/app.js.gz", "/stale.css.gz", "/app.js.GZ"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Ask(port_, "GET", name, "Accept-Encoding: gzip\r\n").status, 404);
+  }
+}
+
+TEST_F(ServeTest, OneConnectionCarriesManyRequests) {
+  const int fd = Connect(port_);
+  ASSERT_GE(fd, 0);
+  // Pipelined, a body that is read and dropped, HEAD, then the close.
+  SendAll(fd,
+          "GET /pages.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+          "GET /data.json HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello"
+          "HEAD /app.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+          "POST /app.js HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\nabc"
+          "GET /missing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+          "GET /blob.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  std::string raw = ReadToClose(fd);
+  ::close(fd);
+  const Reply css = TakeReply(raw);
+  const Reply json = TakeReply(raw);
+  const Reply head = TakeReply(raw, true);
+  const Reply post = TakeReply(raw);
+  const Reply missing = TakeReply(raw);
+  const Reply blob = TakeReply(raw);
+  EXPECT_EQ(css.body, "body{}");
+  EXPECT_EQ(json.body, "[]");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.header("content-length"), "23");
+  EXPECT_EQ(post.status, 405);
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(blob.body, "\x01\x02");
+  EXPECT_EQ(blob.header("connection"), "close");
+  EXPECT_EQ(raw, "");
+
+  // HTTP/1.0 closes after one answer unless it asks to keep the connection.
+  const int old = Connect(port_);
+  SendAll(old, "GET /pages.css HTTP/1.0\r\n\r\nGET /pages.css HTTP/1.0\r\n\r\n");
+  std::string oldRaw = ReadToClose(old);
+  ::close(old);
+  EXPECT_EQ(TakeReply(oldRaw).body, "body{}");
+  EXPECT_EQ(oldRaw, "");
 }
 
 TEST(ServeArguments, BadArgumentsExitTwoWithUsage) {
