@@ -28,10 +28,13 @@ self.addEventListener('install', (event) => {
   event.waitUntil(
     (async () => {
       const cache = await caches.open(CACHE);
-      // Straight from the server, past the browser's HTTP cache: every file
-      // of one cache comes from the same build. One missing file fails the
-      // install, and the previous worker and its cache stay in charge.
-      await cache.addAll([...pageFiles].map((href) => new Request(href, { cache: 'reload' })));
+      // Every file is checked with the server: a copy in the browser's HTTP
+      // cache is kept only when the server answers 304 to its validator
+      // (the copy the page itself has just loaded, on a first visit), so
+      // every file of one cache comes from the same build without loading
+      // it twice. One missing file fails the install, and the previous
+      // worker and its cache stay in charge.
+      await cache.addAll([...pageFiles].map((href) => new Request(href, { cache: 'no-cache' })));
       await self.skipWaiting();
     })(),
   );

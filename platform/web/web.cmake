@@ -1,6 +1,7 @@
 # The page: the kit's core and the web platform built with Emscripten into
 # kit85.js and kit85.wasm, beside a copy of every file of web/ and the
-# program editor's bundle, in one folder of static files: build-web/web/.
+# program editor's bundle, in one folder of static files: build-web/web/,
+# with a gzip copy beside each text file for the server to send.
 set(KIT85_WEB_OUT ${CMAKE_BINARY_DIR}/web)
 
 file(GLOB KIT85_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,10 @@ namespace fs = std::filesystem;
 using cli::serve::OpenBeneath;
 using cli::serve::Resolver;
 using cli::serve::TargetNames;
+
+namespace cli::serve {
+void PrintTo(Resolver resolver, std::ostream* out) { *out << (resolver == Resolver::kOpenat2 ? "openat2" : "walk"); }
+}  // namespace cli::serve
 
 namespace {
 
