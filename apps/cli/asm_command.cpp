@@ -160,7 +160,7 @@ int Disasm(const DisasmOptions& o) {
 
 CLI::Option* ModelOption(CLI::App* cmd, std::string& model) {
   return cmd->add_option("--model", model, "The instruction set: the kit's own (default) or the Intel 8085's")
-      ->type_name("kit|8085")
+      ->type_name("MODEL")
       ->check(CLI::IsMember({"kit", "8085"}));
 }
 
@@ -172,7 +172,7 @@ void RegisterAsm(CLI::App& app, int& exitCode) {
   cmd->add_option("FILE", o->file, "The source file")->required()->type_name("");
   cmd->add_option("-o", o->out, "Write to this file (none: standard output)")->type_name("OUT");
   cmd->add_option("--format", o->format, "hex (default), list, keys or bin")
-      ->type_name("hex|list|keys|bin")
+      ->type_name("FORMAT")
       ->check(CLI::IsMember({"hex", "list", "keys", "bin"}));
   ModelOption(cmd, o->model);
   cmd->callback([o, &exitCode] { exitCode = Asm(*o); });

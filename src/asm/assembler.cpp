@@ -212,7 +212,6 @@ class Lexer {
       Token t;
       t.col = col;
       t.pos = i;
-      const std::size_t start = i;
       if (IsDigit(c)) {
         std::size_t j = i;
         while (j < line_.size() && (IsAlpha(line_[j]) || IsDigit(line_[j]))) ++j;
@@ -284,7 +283,6 @@ class Lexer {
         t.text = line_.substr(i, 1);
         advance(1);
       }
-      (void)start;
       out.push_back(std::move(t));
     }
     return true;

@@ -108,4 +108,12 @@ TEST_F(AsmCommand, DisassemblesHexAndRawBytesBackToTheSameBytes) {
   EXPECT_EQ(bad.err, "bad.hex:1: error: bad checksum FEh, expected FFh\n");
 }
 
+// The published diagnostic, assembled here, passes on the exact 8085.
+TEST_F(AsmCommand, AssembledDiagnosticRunsOnTheExactModel) {
+  ASSERT_EQ(Kit(std::string("asm ") + KIT85_FIXTURES "/tst8080/TST8080.ASM --format bin -o t.com").code, 0);
+  const Result run = Kit("cpm t.com");
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find(" CPU IS OPERATIONAL"), std::string::npos) << run.out;
+}
+
 }  // namespace
