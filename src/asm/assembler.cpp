@@ -745,11 +745,10 @@ void Assembler::ReadLine(std::string_view text, int lineNo) {
   Statement st;
   st.line = lineNo;
   st.address = here_;
-  if (!Tokenize(text, lineNo, toks_, diags_)) {
-    st.bad = true;
-    statements_.push_back(std::move(st));
-    return;
-  }
+  // After a fault in the text, the tokens before it still name the label
+  // and the mnemonic, so that the label is defined and the length counted
+  // (no error elsewhere for a label that is there).
+  const bool lexed = Tokenize(text, lineNo, toks_, diags_);
   const std::vector<Token>& toks = toks_;
   std::size_t i = 0;
   const Token* labelTok = nullptr;
@@ -757,7 +756,7 @@ void Assembler::ReadLine(std::string_view text, int lineNo) {
     if (toks.size() > 1 && toks[1].kind == Tok::kColon) {
       labelTok = &toks[0];
       i = 2;
-    } else if (!IsOp(toks[0].str) && ((toks.size() == 1 && toks[0].pos == 0) ||
+    } else if (!IsOp(toks[0].str) && ((toks.size() == 1 && toks[0].pos == 0 && lexed) ||
                                       (toks.size() > 1 && toks[1].kind == Tok::kWord && IsOp(toks[1].str)) ||
                                       (toks[0].pos == 0 && toks.size() > 1 && toks[1].kind == Tok::kWord &&
                                        RegisterOf(toks[1].str) == Reg::kNoReg))) {
@@ -768,7 +767,9 @@ void Assembler::ReadLine(std::string_view text, int lineNo) {
       i = 1;
     }
   } else if (!toks.empty() && toks[0].kind != Tok::kWord) {
-    Error(toks[0].col, "unexpected " + std::string(toks[0].text) + ": a line starts with a label, a mnemonic or a ; comment");
+    if (lexed) {
+      Error(toks[0].col, "unexpected " + std::string(toks[0].text) + ": a line starts with a label, a mnemonic or a ; comment");
+    }
     st.bad = true;
     statements_.push_back(std::move(st));
     return;
@@ -777,7 +778,7 @@ void Assembler::ReadLine(std::string_view text, int lineNo) {
   if (i < toks.size()) {
     const Token& op = toks[i];
     if (op.kind != Tok::kWord) {
-      Error(op.col, "unexpected " + std::string(op.text) + ": expected a mnemonic or a directive");
+      if (lexed) Error(op.col, "unexpected " + std::string(op.text) + ": expected a mnemonic or a directive");
       st.bad = true;
     } else {
       st.opCol = op.col;
@@ -795,6 +796,8 @@ void Assembler::ReadLine(std::string_view text, int lineNo) {
           if (it != set_.byName.end()) {
             st.kind = StmtKind::kInstr;
             st.mn = &it->second;
+          } else if (!lexed && i + 1 >= toks.size()) {
+            st.bad = true;  // the fault may have cut this word short
           } else if (set_.otherModel.count(op.str)) {
             Error(op.col, op.str + " is an instruction of the " +
                               std::string(&set_ == &SetOf(CpuModel::kKit) ? "Intel 8085 model, not of the kit's"
@@ -810,7 +813,8 @@ void Assembler::ReadLine(std::string_view text, int lineNo) {
     }
   }
 
-  if ((st.kind == StmtKind::kEqu || st.kind == StmtKind::kSet) && labelTok == nullptr) {
+  if (!lexed) st.bad = true;
+  if ((st.kind == StmtKind::kEqu || st.kind == StmtKind::kSet) && labelTok == nullptr && lexed) {
     Error(st.opCol, st.mnName + " needs a name in the label field: NAME " + st.mnName + " value");
     st.bad = true;
   }

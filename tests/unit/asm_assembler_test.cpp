@@ -266,6 +266,14 @@ TEST(Assembler, ReportsEveryErrorAndWritesNothing) {
   EXPECT_EQ(*a.lines[5].address, 0x2007);
 }
 
+// A line with a fault in its text still defines its label and keeps its
+// length: the only error is the fault itself.
+TEST(Assembler, AFaultyLineKeepsItsLabel) {
+  const Assembly a = Assemble("\tJMP LOOP\nLOOP:\tMVI A,12G\nNEXT:\tJMP LOOP\n");
+  EXPECT_EQ(Errors(a), "2:13: 12G is not a number: 'G' is no decimal digit\n");
+  EXPECT_EQ(*a.lines[2].address, 5);
+}
+
 TEST(Assembler, ListingKeyingListAndBinary) {
   const Assembly a = Assemble(
       "COUNT\tEQU\t5\n"
