@@ -14,6 +14,7 @@
 
 #include "app/kit_app.h"
 #include "app/text_out.h"
+#include "cpu/exicuter.h"
 #include "cpu/opcodes.h"
 #include "panel/display.h"
 #include "web/web_ads.h"
@@ -185,6 +186,29 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_scene() {
 EMSCRIPTEN_KEEPALIVE const char* kit85_segment_table() {
   static std::string out;
   return Keep(out, textout::Utf8(Display::SegmentTable()));
+}
+
+// The panel as the page draws it: {"segments":[six segment masks, M1 to
+// D2 (panel/segments.h)],"field":"address", "data" or "" (the field the
+// next hex key types into),"traceFull":whether this run's trace has
+// reached its limit of lines}; null outside the main scene.
+EMSCRIPTEN_KEEPALIVE const char* kit85_panel() {
+  static std::string out;
+  MainScene* main = g_kit ? g_kit->app.main() : nullptr;
+  if (main == nullptr || main->display == nullptr) return Keep(out, "null");
+  out = "{\"segments\":[";
+  bool first = true;
+  for (uint8_t m : main->display->Segments()) {
+    if (!first) out += ',';
+    first = false;
+    out += std::to_string(m);
+  }
+  out += "],\"field\":\"";
+  out += main->display->ActiveField();
+  out += "\",\"traceFull\":";
+  out += main->exicuter->executionCount >= Exicuter::kTraceLimit ? "true" : "false";
+  out += '}';
+  return out.c_str();
 }
 
 // The instruction set for the reference pages: {"groups":[names in the

@@ -96,8 +96,16 @@ EM_JS(void, js_quit, (), {
   if (host && host.quit) host.quit();
 });
 
+// The page decides whether the developer's log reaches the console.
 EM_JS(void, js_debug_log, (const char* linePtr), {
-  console.log("Kit85: " + UTF8ToString(linePtr));
+  var host = Module.kit85Host;
+  if (host && host.debugLog) host.debugLog(UTF8ToString(linePtr));
+});
+
+EM_JS(double, js_prepare_scene, (const char* scenePtr), {
+  var host = Module.kit85Host;
+  if (!host || !host.prepareScene) return -1;
+  return host.prepareScene(UTF8ToString(scenePtr));
 });
 
 EM_JS(int, js_begin_load, (const char* scenePtr), {

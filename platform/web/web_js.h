@@ -28,6 +28,9 @@ void js_debug_log(const char* line);
 // Asks the page to fetch what the named scene needs; it reports back with
 // kit85_load_progress. Returns 0 when nothing needs loading.
 int js_begin_load(const char* scene);
+// Starts (on the first call) the page's work ahead for a scene and returns
+// its progress from 0 to 1, or -1 when the page prepares nothing for it.
+double js_prepare_scene(const char* scene);
 
 // House adverts. kind is "banner" or "interstitial"; js_ad_fills says
 // whether a load of that kind succeeds.

@@ -16,4 +16,8 @@ void WebPlatform::Quit() { js_quit(); }
 
 void WebPlatform::DebugLog(std::string_view line) { js_debug_log(textout::Utf8(line).c_str()); }
 
+float WebPlatform::PrepareScene(const std::string& scene) {
+  return static_cast<float>(js_prepare_scene(scene.c_str()));
+}
+
 }  // namespace web

@@ -18,6 +18,7 @@ class WebPlatform : public engine::Platform {
   void OpenLink(std::string_view url) override;
   void Quit() override;
   void DebugLog(std::string_view line) override;
+  float PrepareScene(const std::string& scene) override;
   std::string DataFolder() const override { return kDataFolder; }
   bool FileExists(const std::string&) const override { return false; }
 

@@ -120,5 +120,12 @@ std::string KitApp::StateJson() {
   o.Number("cycles", x.cycles);
   o.Raw("breakpoints", "[]");
   o.Number("history", 0);
+  // The segments the six digits light (bit 0 segment a ... bit 6 segment g).
+  std::string segments = "[";
+  for (uint8_t m : d.Segments()) {
+    if (segments.size() > 1) segments += ',';
+    segments += std::to_string(m);
+  }
+  o.Raw("segments", segments + "]");
   return o.Close();
 }

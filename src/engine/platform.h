@@ -19,6 +19,12 @@ class Platform {
   virtual void Quit() = 0;
   // A line for the developer's log; the user does not see it.
   virtual void DebugLog(std::string_view line) = 0;
+  // Work a platform can do ahead for a scene that is about to be loaded
+  // (fetching and preparing what it needs), begun by the first call and
+  // carried on by itself. Returns its progress from 0 to 1, or a negative
+  // number when the platform prepares nothing ahead. A later load of the
+  // same scene takes the prepared work over.
+  virtual float PrepareScene(const std::string& /*scene*/) { return -1; }
   // The app's private data folder, and a test for a file in it.
   virtual std::string DataFolder() const = 0;
   virtual bool FileExists(const std::string& path) const = 0;

@@ -7,6 +7,7 @@
 // segment characters of which positions 2 to 7 are shown.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -77,6 +78,15 @@ class Display : public engine::SceneObject, public ErrorDisplay {
   void Update() override;
 
   static std::string SegmentTable();
+
+  // What the six digits light, M1 to D2, as segment masks (panel/segments.h):
+  // a digit in the segment font lights the pattern that its character
+  // stands for in the segment table, one in the digit font its glyph.
+  std::array<uint8_t, 6> Segments() const;
+  // The field that the next hex key types into, as hardware kits mark it
+  // with a lit decimal point: "address" (MemMode) or "data"; "" while the
+  // digits show a program's segment patterns.
+  const char* ActiveField() const;
 
  private:
   // next and Pre differ only in the step to the neighbouring address.

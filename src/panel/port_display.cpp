@@ -1,7 +1,32 @@
 // Output ports 18h and 19h: segment patterns into the eight-position
 // buffer, and the control byte that clears it and picks the entry mode.
 #include "panel/display.h"
+#include "panel/segments.h"
 #include "text/bin_convert.h"
+
+const char* Display::ActiveField() const {
+  if (!svndisp.empty() && svndisp[0]->font() == seven && seven != digi) return "";
+  return MemMode ? "address" : "data";
+}
+
+std::array<uint8_t, 6> Display::Segments() const {
+  std::array<uint8_t, 6> out{};
+  const engine::Label* labels[] = {M1, M2, M3, M4, D1, D2};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const engine::Label* l = labels[i];
+    if (l == nullptr || l->text().empty()) continue;
+    const char ch = l->text()[0];
+    if (l->font() == seven && seven != digi) {
+      // Character p of the table is pattern p, which port 18h receives
+      // as the byte p shifted left by one (bit 0 drives nothing).
+      const std::size_t p = sevensegcode.find(ch);
+      if (p != std::string::npos) out[i] = panel::PortSegments(static_cast<uint8_t>(p << 1));
+    } else {
+      out[i] = panel::DigitFontSegments(ch);
+    }
+  }
+  return out;
+}
 
 void Display::setcont(std::string_view contword) {
   MemDisp = "    ";

@@ -1,5 +1,8 @@
 // The loading screen: one second of waiting, then the main scene loads in
-// the background while the slider follows the reported progress. The
+// the background while the slider follows the reported progress. A
+// platform that prepares the scene ahead (the page fetches its pictures and
+// builds its tables) does so during the wait, and the slider follows that
+// work from the first frame on. The
 // progress is divided by 0.9, so the slider is full from a reported 0.9 on;
 // once the load is done the slider is left as it was and the main scene
 // replaces this one.
@@ -25,7 +28,9 @@ class loadingscrn : public engine::SceneObject {
 
  private:
   void CheckLoad();
+  void ShowPrepared();
 
   engine::Engine& engine_;
   const engine::SceneLoad* load_ = nullptr;
+  bool waiting_ = false;
 };

@@ -152,12 +152,12 @@ test('memory survives a reload: the program is found again with the keypad', asy
 
 // A short program that leaves something in every register, then the panel
 // examining it: the screenshots of the README.
-test('screenshots of the main scene after a run, phone and desktop', async () => {
+test('screenshots of the main scene after a run, phone (upright and sideways) and desktop', async () => {
   const program = ['3E', '05', '06', '0A', '80', '4F', '16', '20', '1E', '85', '26', '80', '2E', '85', '76'];
   const entries = { agree01: 'i1', chkv03: 'i1', audio: 'i1' };
   program.forEach((b, i) => { entries[(0x2000 + i).toString(16).toUpperCase() + '.dat'] = 's' + b; });
-  for (const [name, viewport] of [['phone', { width: 360, height: 740 }], ['desktop', { width: 1366, height: 800 }]]) {
-    const s = await kit.open({ viewport, goto: false, contextOptions: { deviceScaleFactor: name === 'phone' ? 2 : 1 } });
+  for (const [name, viewport] of [['phone', { width: 360, height: 740 }], ['phone-landscape', { width: 740, height: 360 }], ['desktop', { width: 1366, height: 800 }]]) {
+    const s = await kit.open({ viewport, goto: false, contextOptions: { deviceScaleFactor: name.startsWith('phone') ? 2 : 1 } });
     await seedStore(s.context, entries);
     await s.page.goto(s.url);
     const { page } = s;

@@ -12,8 +12,22 @@ const BANNER_TIPS = [
 ];
 let tipIndex = 0;
 
+// The page keeps room at its foot for the banner's height, which grows
+// with its text on a narrow screen.
+let bannerWatch = null;
+function keepRoomForBanner(banner) {
+  if (bannerWatch || typeof ResizeObserver !== 'function') return;
+  bannerWatch = new ResizeObserver(() => {
+    const h = banner.hidden ? 0 : banner.offsetHeight;
+    if (h) document.body.style.setProperty('--banner-h', h + 'px');
+    else document.body.style.removeProperty('--banner-h');
+  });
+  bannerWatch.observe(banner);
+}
+
 export function setBanner(on) {
   const banner = $('#banner');
+  keepRoomForBanner(banner);
   banner.hidden = !on;
   document.body.classList.toggle('has-banner', on);
   if (on) {

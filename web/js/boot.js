@@ -3,8 +3,7 @@
 // gives tests and automation the window.kit85 hook.
 import { page, $ } from './context.js';
 import { apply, initDigits } from './changes.js';
-import { setSegmentTable } from './digits.js';
-import { installInput } from './input.js';
+import { afterFrame, installInput } from './input.js';
 import { host } from './host.js';
 import { installStoreSync } from './store-sync.js';
 
@@ -18,6 +17,7 @@ function frame(now) {
   lastT = t;
   page.kit.frame(t);
   apply();
+  afterFrame();
 }
 
 // The cost of the kit's frames: runs n frames back to back, each a
@@ -55,8 +55,8 @@ async function boot() {
     console: module.cwrap('kit85_console', 'string', []),
     scene: module.cwrap('kit85_scene', 'string', []),
     opcodes: module.cwrap('kit85_opcodes', 'string', []),
+    panel: module.cwrap('kit85_panel', 'string', []),
   };
-  setSegmentTable(module.cwrap('kit85_segment_table', 'string', [])());
   module._kit85_boot();
   t0 = performance.now();
   apply();

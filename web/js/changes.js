@@ -12,7 +12,6 @@ const DIGIT_IDS = ['M1', 'M2', 'M3', 'M4', 'D1', 'D2'];
 const FLAG_NAMES = ['S', 'Z', 'AC', 'P', 'CY'];
 
 const digits = {};
-let digitsDirty = false;
 let consoleView = null;
 const elementCache = new Map();
 const inputText = new Map();
@@ -97,7 +96,6 @@ function applyLabel(c, el) {
   const d = digits[c.id];
   if (d) {
     d.set(c.text, c.font || undefined);
-    digitsDirty = true;
     return;
   }
   if (c.id === 'Flge') {
@@ -156,22 +154,53 @@ function applyChange(c) {
   }
 }
 
+// The digits' segments, the active field's decimal point and the trace
+// limit notice, as the kit's panel reports them.
+const POINT_DIGIT = { address: 'M4', data: 'D2' };
+let traceFull = false;
+export function drawPanel() {
+  const panel = JSON.parse(page.kit.panel());
+  if (!panel) return;
+  const point = POINT_DIGIT[panel.field];
+  DIGIT_IDS.forEach((id, i) => digits[id].draw(panel.segments[i] | (id === point ? 0x80 : 0)));
+  activeField = panel.field;
+  updateDisplayLabel();
+  if (panel.traceFull !== traceFull) {
+    traceFull = panel.traceFull;
+    $('#trace-limit').hidden = !traceFull;
+  }
+}
+
+let activeField = '';
+let displayLabel = '';
 function updateDisplayLabel() {
   const read = (ids) => ids.map((id) => {
     const r = digits[id].reading();
     return r === 'blank' ? ' ' : r.length === 1 ? r : '?';
   }).join('');
   const font = digits.M1.font === 'segment' ? ' (program output)' : '';
-  $('#display').setAttribute('aria-label', `Address ${read(DIGIT_IDS.slice(0, 4)).trim() || 'blank'}, data ${read(DIGIT_IDS.slice(4)).trim() || 'blank'}${font}`);
+  const label = `Address ${read(DIGIT_IDS.slice(0, 4)).trim() || 'blank'}, data ${read(DIGIT_IDS.slice(4)).trim() || 'blank'}${font}`;
+  if (label === displayLabel) return;
+  displayLabel = label;
+  $('#display').setAttribute('aria-label', label);
 }
 
-// Takes the kit's pending changes and draws them.
+// What the panel reads, for a screen reader's announcement: the address
+// and data digits one by one, so that 2000 is read as hex, not a number.
+export function panelReading() {
+  const spell = (ids) => ids.map((id) => {
+    const r = digits[id].reading();
+    return r === 'blank' ? '' : r.length === 1 ? r : '?';
+  }).filter(Boolean).join(' ') || 'blank';
+  const active = activeField ? `; keys type into the ${activeField}` : '';
+  return `address ${spell(DIGIT_IDS.slice(0, 4))}, data ${spell(DIGIT_IDS.slice(4))}${active}`;
+}
+
+// Takes the kit's pending changes and draws them; the panel is read again
+// when something changed.
 export function apply() {
   const data = JSON.parse(page.kit.changes());
   if (data.scene !== page.scene) showScene(data.scene);
   for (const c of data.changes) applyChange(c);
-  if (digitsDirty) {
-    digitsDirty = false;
-    updateDisplayLabel();
-  }
+  if (data.changes.length && page.scene === 'darkmode') drawPanel();
 }

@@ -1,52 +1,27 @@
 // The six digits of the panel, each an SVG seven-segment digit that draws
 // one character in one of the kit's two fonts.
 
-// Segments a..g of a seven-segment digit: a top, b top right, c bottom
-// right, d bottom, e bottom left, f top left, g middle.
+// The six digits of the panel, each an SVG seven-segment digit. The kit
+// says which segments each digit lights (a segment mask: bit 0 segment a,
+// the top, then b top right, c bottom right, d bottom, e bottom left, f top
+// left, g middle; bit 7 the decimal point); this only draws them.
 export const SEGMENTS = 'abcdefg';
 
-// The digit font: the hex digits and the letters and signs of the panel's
-// fixed texts (Err-, JOCK, ER, 8085, CN, E, ----), plus a few more that
-// read well on seven segments. Anything else is an unlit digit.
-const DIGIT_FONT = {
-  ' ': '',
-  0: 'abcdef', 1: 'bc', 2: 'abdeg', 3: 'abcdg', 4: 'bcfg', 5: 'acdfg', 6: 'acdefg', 7: 'abc', 8: 'abcdefg', 9: 'abcdfg',
-  A: 'abcefg', B: 'cdefg', C: 'adef', D: 'bcdeg', E: 'adefg', F: 'aefg',
-  a: 'abcdeg', b: 'cdefg', c: 'deg', d: 'bcdeg', e: 'abdefg', f: 'aefg',
-  '-': 'g', _: 'd', '=': 'dg',
-  r: 'eg', R: 'eg', J: 'bcde', j: 'bcd', O: 'abcdef', o: 'cdeg', K: 'acefg', k: 'acefg',
-  N: 'ceg', n: 'ceg', G: 'acdef', g: 'abcdfg', H: 'bcefg', h: 'cefg', I: 'ef', i: 'c',
-  L: 'def', l: 'ef', P: 'abefg', p: 'abefg', S: 'acdfg', s: 'acdfg', U: 'bcdef', u: 'cde',
-  T: 'defg', t: 'defg', Y: 'bcdfg', y: 'bcdfg', q: 'abcfg', Q: 'abcfg',
-};
-
-function maskOfSegments(s) {
+function maskOf(segments) {
   let m = 0;
-  for (const ch of s) m |= 1 << SEGMENTS.indexOf(ch);
-  return m;
-}
-const DIGIT_MASK = new Map(Object.entries(DIGIT_FONT).map(([k, v]) => [k, maskOfSegments(v)]));
-
-// The segment font: character p of the kit's table draws pattern p, bits
-// 6..0 driving segments a..g, a segment lit when its bit is 0.
-let segmentIndex = new Map();
-export function setSegmentTable(table) {
-  segmentIndex = new Map([...table].map((ch, p) => [ch, p]));
-}
-function segmentMask(ch) {
-  const p = segmentIndex.get(ch);
-  if (p === undefined) return 0;
-  let m = 0;
-  for (let s = 0; s < 7; s++) if (((p >> (6 - s)) & 1) === 0) m |= 1 << s;
+  for (const ch of segments) m |= 1 << SEGMENTS.indexOf(ch);
   return m;
 }
 
-// What a lit pattern reads as, for the accessible text of the digits.
+// How a reader reads a lit pattern, for the accessible text of a digit
+// that shows a program's output.
 const READING = new Map();
-for (const ch of '0123456789AbCdEF-rJOKNLPHU') {
-  const m = DIGIT_MASK.get(ch);
-  if (m !== undefined && !READING.has(m)) READING.set(m, ch);
-}
+for (const [ch, segs] of [
+  ['0', 'abcdef'], ['1', 'bc'], ['2', 'abdeg'], ['3', 'abcdg'], ['4', 'bcfg'], ['5', 'acdfg'], ['6', 'acdefg'],
+  ['7', 'abc'], ['8', 'abcdefg'], ['9', 'abcdfg'], ['A', 'abcefg'], ['b', 'cdefg'], ['C', 'adef'], ['d', 'bcdeg'],
+  ['E', 'adefg'], ['F', 'aefg'], ['-', 'g'], ['r', 'eg'], ['J', 'bcde'], ['K', 'acefg'], ['N', 'ceg'], ['L', 'def'],
+  ['P', 'abefg'], ['H', 'bcefg'], ['U', 'bcdef'],
+]) READING.set(maskOf(segs), ch);
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 function hSeg(y, x1, x2) {
@@ -82,6 +57,7 @@ export class Digit {
     dp.setAttribute('r', '4.5');
     dp.setAttribute('class', 'dp');
     g.appendChild(dp);
+    this.dp = dp;
     svg.appendChild(g);
     // The face is a plain block of fixed size, so that a digit's change
     // costs no layout of the page around it.
@@ -92,29 +68,36 @@ export class Digit {
     el.appendChild(face);
     this.char = el.dataset.char || ' ';
     this.font = el.dataset.font || 'digit';
-    this.draw();
   }
 
+  // The character and font of the kit's label (kept on the element for
+  // anything that reads the page).
   set(char, font) {
     if (char !== undefined) this.char = char.length ? char[0] : ' ';
     if (font) this.font = font;
-    this.draw();
-  }
-
-  draw() {
-    const mask = this.font === 'segment' ? segmentMask(this.char) : (DIGIT_MASK.get(this.char) || 0);
     if (this.el.dataset.char !== this.char) this.el.dataset.char = this.char;
     if (this.el.dataset.font !== this.font) this.el.dataset.font = this.font;
-    if (mask === this.mask) return;
-    this.mask = mask;
-    for (let s = 0; s < 7; s++) this.segs[s].classList.toggle('on', (mask >> s & 1) === 1);
-    this.el.setAttribute('aria-label', this.reading());
+  }
+
+  // The lit segments and the decimal point.
+  draw(mask) {
+    if (mask !== this.mask) {
+      this.mask = mask;
+      for (let s = 0; s < 7; s++) this.segs[s].classList.toggle('on', (mask >> s & 1) === 1);
+      this.dp.classList.toggle('on', (mask & 0x80) !== 0);
+    }
+    const reading = this.reading();
+    if (reading !== this.shownReading) {
+      this.shownReading = reading;
+      this.el.setAttribute('aria-label', reading);
+    }
   }
 
   reading() {
-    if (this.mask === 0) return 'blank';
-    if (this.font === 'digit') return this.char;
-    const r = READING.get(this.mask);
-    return r !== undefined ? r : 'segments ' + SEGMENTS.split('').filter((_, s) => this.mask >> s & 1).join('');
+    const m = this.mask & 0x7f;
+    if (m === 0) return 'blank';
+    if (this.font === 'digit' && this.char.trim()) return this.char;
+    const r = READING.get(m);
+    return r !== undefined ? r : 'segments ' + SEGMENTS.split('').filter((_, s) => m >> s & 1).join('');
   }
 }

@@ -4,8 +4,12 @@ import { page, $ } from './context.js';
 import { sceneElements } from './changes.js';
 import { setVolume } from './sound.js';
 import { adFails, setBanner, showInterstitial } from './adverts.js';
-import { loadMain } from './loading.js';
+import { loadMain, prepareMain } from './loading.js';
 import { storeRefused } from './store-sync.js';
+
+// The kit's developer log reaches the browser's console only on a page
+// opened with ?debug.
+const debug = new URLSearchParams(location.search).has('debug');
 
 export const host = {
   setVolume,
@@ -27,6 +31,12 @@ export const host = {
     setBanner(false);
     $('#closed-notice').hidden = false;
     window.close(); // only works for tabs a script opened; the notice stays otherwise
+  },
+  debugLog(line) {
+    if (debug) console.log('Kit85: ' + line);
+  },
+  prepareScene(name) {
+    return name === 'darkmode' ? prepareMain() : -1;
   },
   beginLoad(name) {
     if (name !== 'darkmode') return false;

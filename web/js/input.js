@@ -2,15 +2,37 @@
 // the converter and the finder, the tabs, and the dialogs' answers. Every
 // press goes to the kit by the name of its button.
 import { page, $, warnOnce } from './context.js';
-import { apply, elementFor, kitInputText } from './changes.js';
+import { apply, drawPanel, elementFor, kitInputText, panelReading } from './changes.js';
 import { click } from './sound.js';
 import { clearFilter, onFilter } from './reference.js';
+
+// A screen reader hears each key press of the keypad and what the panel
+// then reads.
+function announce(id) {
+  const button = elementFor(id);
+  if (!button || !button.closest('.keypad')) return;
+  const cap = button.querySelector('.cap');
+  const name = (cap ? cap.textContent : button.textContent).trim();
+  $('#announce').textContent = `${name}: ${panelReading()}`;
+}
+
+// The panel's digits follow a press at the next frame: the press is
+// announced, and the panel read again (the active field can move without a
+// digit changing), once that frame is drawn.
+let pressed = null;
+export function afterFrame() {
+  if (pressed === null || page.scene !== 'darkmode') return;
+  drawPanel();
+  announce(pressed);
+  pressed = null;
+}
 
 export function press(id) {
   if (!page.kit) return;
   if (!page.kit.press(id)) warnOnce('press:' + id, 'Kit85: the kit has no button', id);
   click();
   apply();
+  pressed = id;
 }
 
 function opOf(button) {
@@ -39,6 +61,14 @@ const KEYMAP = {
   Delete: 'clearto00', s: 'SingleStepGo', t: 'snglnext', q: 'stopSinglestep', Escape: 'StopExecution',
 };
 
+// Whether the focused control got its focus from a pointer (a click or a
+// tap) rather than from the keyboard (Tab, the arrow keys of the tabs).
+let focusByPointer = false;
+function onPointerDown() { focusByPointer = true; }
+function onFocusKey(ev) {
+  if (ev.key === 'Tab' || ev.key.startsWith('Arrow')) focusByPointer = false;
+}
+
 function onKey(ev) {
   if (page.scene !== 'darkmode' || ev.ctrlKey || ev.metaKey || ev.altKey) return;
   const target = ev.target;
@@ -48,7 +78,16 @@ function onKey(ev) {
     if (ev.key === 'Escape') press('closesettings');
     return;
   }
-  if ((ev.key === 'Enter' || ev.key === ' ') && target.closest && target.closest('button, a, [role="tab"]')) return;
+  if ((ev.key === 'Enter' || ev.key === ' ') && target.closest && target.closest('button, a, [role="tab"]')) {
+    // A control reached with the keyboard keeps its own Enter and Space;
+    // one that a click left focused does not, so Enter is NEXT and Space
+    // presses nothing again.
+    if (!focusByPointer) return;
+    if (ev.key === ' ') {
+      ev.preventDefault();
+      return;
+    }
+  }
   let id = null;
   if (/^[0-9a-fA-F]$/.test(ev.key)) id = 'key' + ev.key.toUpperCase();
   else id = KEYMAP[ev.key] || KEYMAP[ev.key.toLowerCase()] || null;
@@ -95,6 +134,8 @@ export function installInput() {
   }
   for (const b of document.querySelectorAll('.keypad button[data-key]')) b.setAttribute('aria-keyshortcuts', b.dataset.key);
   document.addEventListener('click', onClick);
+  document.addEventListener('pointerdown', onPointerDown, true);
+  document.addEventListener('keydown', onFocusKey, true);
   document.addEventListener('keydown', onKey);
   document.addEventListener('input', (ev) => {
     if (ev.target.id === 'ref-filter') onFilter();
