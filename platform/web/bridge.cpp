@@ -17,6 +17,7 @@
 #include "cpu/exicuter.h"
 #include "cpu/opcodes.h"
 #include "panel/display.h"
+#include "panel/keypad.h"
 #include "web/web_ads.h"
 #include "web/web_load.h"
 #include "web/web_platform.h"
@@ -208,6 +209,29 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_panel() {
   out += "\",\"traceFull\":";
   out += main->exicuter->executionCount >= Exicuter::kTraceLimit ? "true" : "false";
   out += '}';
+  return out.c_str();
+}
+
+// The keypad and the flag names for the page: {"keys":[{"id","cap",
+// "shortcut","help"}, row by row],"flags":[names in the flag label's order]}.
+EMSCRIPTEN_KEEPALIVE const char* kit85_keypad() {
+  static std::string out;
+  out = "{\"keys\":[";
+  bool first = true;
+  for (const panel::KeyInfo& k : panel::Keypad()) {
+    if (!first) out += ',';
+    first = false;
+    out += "{\"id\":" + textout::Json(k.id) + ",\"cap\":" + textout::Json(k.cap) +
+           ",\"shortcut\":" + textout::Json(k.shortcut) + ",\"help\":" + textout::Json(k.help) + "}";
+  }
+  out += "],\"flags\":[";
+  first = true;
+  for (const char* f : panel::FlagNames()) {
+    if (!first) out += ',';
+    first = false;
+    out += textout::Json(f);
+  }
+  out += "]}";
   return out.c_str();
 }
 

@@ -2,7 +2,8 @@
 // kit85.js before this module), runs its frames on animation frames, and
 // gives tests and automation the window.kit85 hook.
 import { page, $ } from './context.js';
-import { apply, initDigits } from './changes.js';
+import { apply, initDigits, setFlagNames } from './changes.js';
+import { buildKeypad } from './keypad.js';
 import { afterFrame, installInput } from './input.js';
 import { host } from './host.js';
 import { installStoreSync } from './store-sync.js';
@@ -57,6 +58,9 @@ async function boot() {
     opcodes: module.cwrap('kit85_opcodes', 'string', []),
     panel: module.cwrap('kit85_panel', 'string', []),
   };
+  const keypad = JSON.parse(module.cwrap('kit85_keypad', 'string', [])());
+  buildKeypad(keypad.keys);
+  setFlagNames(keypad.flags);
   module._kit85_boot();
   t0 = performance.now();
   apply();

@@ -9,7 +9,9 @@ import { setBanner } from './adverts.js';
 
 const SCENES = { terms: 'scene-terms', loadi: 'scene-loadi', darkmode: 'scene-darkmode' };
 const DIGIT_IDS = ['M1', 'M2', 'M3', 'M4', 'D1', 'D2'];
-const FLAG_NAMES = ['S', 'Z', 'AC', 'P', 'CY'];
+// The flag names, from the kit (boot.js).
+let flagNames = [];
+export function setFlagNames(names) { flagNames = names; }
 
 const digits = {};
 let consoleView = null;
@@ -52,14 +54,14 @@ function showScene(name) {
 function renderFlags(el, text) {
   const lines = text === '' ? [] : text.split('\n');
   let spans = el.flagSpans;
-  const count = Math.max(FLAG_NAMES.length, lines.length);
+  const count = Math.max(flagNames.length, lines.length);
   if (!spans || spans.length !== count) {
     el.textContent = '';
     spans = el.flagSpans = [];
     for (let i = 0; i < count; i++) {
       const span = document.createElement('span');
       span.className = 'flag';
-      span.dataset.name = FLAG_NAMES[i] || '';
+      span.dataset.name = flagNames[i] || '';
       const led = document.createElement('i');
       led.className = 'flag-led';
       led.setAttribute('aria-hidden', 'true');

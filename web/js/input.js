@@ -5,6 +5,7 @@ import { page, $, warnOnce } from './context.js';
 import { apply, drawPanel, elementFor, kitInputText, panelReading } from './changes.js';
 import { click } from './sound.js';
 import { clearFilter, onFilter } from './reference.js';
+import { keyOf } from './keypad.js';
 
 // A screen reader hears each key press of the keypad and what the panel
 // then reads.
@@ -55,12 +56,6 @@ function onClick(ev) {
   press(op);
 }
 
-// Physical keyboard: hex digits type, a few letters reach the function keys.
-const KEYMAP = {
-  Enter: 'next', Backspace: 'Pre', g: 'GO', x: 'Fill', r: 'Reset', z: 'ResetRunning', l: 'Relocate',
-  Delete: 'clearto00', s: 'SingleStepGo', t: 'snglnext', q: 'stopSinglestep', Escape: 'StopExecution',
-};
-
 // Whether the focused control got its focus from a pointer (a click or a
 // tap) rather than from the keyboard (Tab, the arrow keys of the tabs).
 let focusByPointer = false;
@@ -88,9 +83,7 @@ function onKey(ev) {
       return;
     }
   }
-  let id = null;
-  if (/^[0-9a-fA-F]$/.test(ev.key)) id = 'key' + ev.key.toUpperCase();
-  else id = KEYMAP[ev.key] || KEYMAP[ev.key.toLowerCase()] || null;
+  const id = keyOf(ev);
   if (!id) return;
   ev.preventDefault();
   const button = elementFor(id);
@@ -127,12 +120,6 @@ function closeInterstitial() {
 }
 
 export function installInput() {
-  // Assistive technology learns the keyboard shortcuts of the keys.
-  for (const [key, op] of Object.entries(KEYMAP)) {
-    const b = document.querySelector(`.keypad button[data-op="${op}"]`);
-    if (b && !b.hasAttribute('aria-keyshortcuts')) b.setAttribute('aria-keyshortcuts', key.length === 1 ? key.toUpperCase() : key);
-  }
-  for (const b of document.querySelectorAll('.keypad button[data-key]')) b.setAttribute('aria-keyshortcuts', b.dataset.key);
   document.addEventListener('click', onClick);
   document.addEventListener('pointerdown', onPointerDown, true);
   document.addEventListener('keydown', onFocusKey, true);
