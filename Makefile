@@ -62,6 +62,7 @@ bench: native web
 	./$(BUILD)/bench/exact_bench
 	./$(BUILD)/bench/serve_bench
 	node bench/web_frame.mjs
+	node bench/web_transfer.mjs
 	node bench/exact_web.mjs
 
 clean:
