@@ -15,6 +15,7 @@
 #include "app/kit_app.h"
 #include "app/text_out.h"
 #include "cpu/exicuter.h"
+#include "cpu/i8085.h"
 #include "cpu/opcodes.h"
 #include "panel/display.h"
 #include "panel/keypad.h"
@@ -235,29 +236,66 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_keypad() {
   return out.c_str();
 }
 
-// The instruction set for the reference pages: {"groups":[names in the
-// order shown],"opcodes":[{"code","mnemonic","bytes","group","summary"}]},
-// every opcode that names an instruction, by opcode byte.
+// The instruction set for the reference pages, of the processor model the
+// settings select: {"model","groups":[names in the order shown],"opcodes":
+// [{"code","mnemonic","bytes","group","summary"}]}, every opcode that
+// names an instruction, by opcode byte.
 EMSCRIPTEN_KEEPALIVE const char* kit85_opcodes() {
-  static std::string out;
-  if (!out.empty()) return out.c_str();
-  out = "{\"groups\":[";
+  static std::string out[2];
+  const CpuModel model = g_kit && g_kit->app.main() ? g_kit->app.main()->exicuter->model : CpuModel::kKit;
+  std::string& o = out[model == CpuModel::kIntel8085 ? 1 : 0];
+  if (!o.empty()) return o.c_str();
+  o = model == CpuModel::kIntel8085 ? "{\"model\":\"8085\",\"groups\":[" : "{\"model\":\"kit\",\"groups\":[";
   for (std::size_t i = 0; i < kOpGroups.size(); ++i) {
-    if (i) out += ',';
-    out += textout::Json(GroupName(kOpGroups[i]));
+    if (i) o += ',';
+    o += textout::Json(GroupName(kOpGroups[i]));
   }
-  out += "],\"opcodes\":[";
+  o += "],\"opcodes\":[";
   bool first = true;
-  for (const OpcodeInfo& op : OpcodeTable()) {
+  for (const OpcodeInfo& op : OpcodeTable(model)) {
     if (!op.defined) continue;
-    if (!first) out += ',';
+    if (!first) o += ',';
     first = false;
-    out += "{\"code\":" + textout::Json(op.text) + ",\"mnemonic\":" + textout::Json(op.mnemonic) +
-           ",\"bytes\":" + std::to_string(op.bytes) + ",\"group\":" + textout::Json(GroupName(op.group)) +
-           ",\"summary\":" + textout::Json(op.summary) + "}";
+    o += "{\"code\":" + textout::Json(op.text) + ",\"mnemonic\":" + textout::Json(op.mnemonic) +
+         ",\"bytes\":" + std::to_string(op.bytes) + ",\"group\":" + textout::Json(GroupName(op.group)) +
+         ",\"summary\":" + textout::Json(op.summary) + "}";
   }
-  out += "]}";
-  return out.c_str();
+  o += "]}";
+  return o.c_str();
+}
+
+// The processor settings and the exact model's stack pointer, for the
+// page's processor bar: {"model":"kit"|"8085","speed":"kit"|"real"|"max"|N,
+// "SP":n|null,"cycles":n}.
+EMSCRIPTEN_KEEPALIVE const char* kit85_processor() {
+  static std::string out;
+  MainScene* m = g_kit ? g_kit->app.main() : nullptr;
+  if (m == nullptr) return Keep(out, "null");
+  const Exicuter& x = *m->exicuter;
+  const i8085::Registers* r = x.exactRegisters();
+  return Keep(out, std::string("{\"model\":") + (r ? "\"8085\"" : "\"kit\"") + ",\"speed\":" +
+                       textout::Json(x.SpeedText()) + ",\"SP\":" + (r ? std::to_string(r->sp) : "null") +
+                       ",\"cycles\":" + std::to_string(x.cycles) + "}");
+}
+
+// The settings: the processor model ("kit" or "8085"), the speed ("kit",
+// "real", "max"), and a value for IN of a port (0 to 255; one or two
+// hexadecimal digits). Each returns 1, or 0 for a value it refuses.
+EMSCRIPTEN_KEEPALIVE int kit85_set_model(const char* model) {
+  MainScene* m = g_kit ? g_kit->app.main() : nullptr;
+  if (m == nullptr) return 0;
+  const std::string v = model;
+  if (v != "kit" && v != "8085") return 0;
+  m->exicuter->SetModel(v == "8085" ? CpuModel::kIntel8085 : CpuModel::kKit);
+  return 1;
+}
+EMSCRIPTEN_KEEPALIVE int kit85_set_speed(const char* speed) {
+  MainScene* m = g_kit ? g_kit->app.main() : nullptr;
+  return m != nullptr && m->exicuter->SetSpeed(speed) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int kit85_set_inport(int port, const char* value) {
+  MainScene* m = g_kit ? g_kit->app.main() : nullptr;
+  return m != nullptr && m->exicuter->SetInputPort(port, value) ? 1 : 0;
 }
 
 // The page's report on a background scene load.

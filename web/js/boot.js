@@ -7,6 +7,7 @@ import { buildKeypad } from './keypad.js';
 import { afterFrame, installInput } from './input.js';
 import { host } from './host.js';
 import { installStoreSync } from './store-sync.js';
+import { installProcessor } from './processor.js';
 
 let lastT = 0;
 let t0 = 0;
@@ -64,6 +65,7 @@ async function boot() {
   module._kit85_boot();
   t0 = performance.now();
   apply();
+  installProcessor();
   window.kit85 = Object.freeze({
     state: () => JSON.parse(page.kit.state()),
     console: () => page.kit.console(),

@@ -3,6 +3,11 @@
 // looks through them all.
 import { page, $ } from './context.js';
 
+// The processor model changed: the pages show the other instruction set.
+export function rebuildReference() {
+  for (const step of referenceSteps()) step();
+}
+
 // The tables are built in steps, one page a step, so that the loading
 // screen can show the work as it goes.
 export function referenceSteps() {
