@@ -27,8 +27,11 @@ struct BenchKit {
   std::unique_ptr<KitApp> app;
   uint64_t frames = 0;
 
-  BenchKit() : app(std::make_unique<KitApp>(platform, store, ads)) {
+  explicit BenchKit(CpuModel model = CpuModel::kKit, const char* speed = "kit")
+      : app(std::make_unique<KitApp>(platform, store, ads)) {
     app->BootMain();
+    app->main()->exicuter->SetModel(model, false);
+    app->main()->exicuter->SetSpeed(speed, false);
     Dat& dat = *app->main()->dat;
     for (const auto& [start, bytes] : kProgram) {
       int32_t a = Hexconverter::Tointeger(start);
@@ -54,6 +57,18 @@ void BM_RunThroughFrames(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * 10, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RunThroughFrames);
+
+// The exact 8085 on the kit's board (memory through the store's cell
+// cache and `save`), at the kit's ten instructions a frame and at 100,000.
+void BM_ExactThroughFrames(benchmark::State& state) {
+  const int64_t perFrame = state.range(0);
+  BenchKit kit(CpuModel::kIntel8085, perFrame == 10 ? "kit" : std::to_string(perFrame).c_str());
+  for (auto _ : state) kit.Frame();
+  if (!kit.app->main()->exicuter->RunExecute) state.SkipWithError("the run ended");
+  state.counters["instructions"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(perFrame),
+                                                      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExactThroughFrames)->Arg(10)->Arg(100000);
 
 // The first frames of a run, where every step also writes its trace line.
 void BM_RunWithTrace(benchmark::State& state) {
