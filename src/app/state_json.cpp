@@ -113,7 +113,7 @@ std::string KitApp::StateJson() {
   o.Number("interstitials", interstitialsShown);
   // The processor model, its stack pointer and T-state count, and the
   // debugger's breakpoints and history. The kit's own model has no stack
-  // pointer; it counts T-states only at the speed `real`.
+  // pointer; it counts the 8085's T-states of its instructions.
   const i8085::Registers* exact = x.exactRegisters();
   o.Text("model", exact ? "8085" : "kit");
   o.Raw("SP", exact ? std::to_string(exact->sp) : std::string("null"));

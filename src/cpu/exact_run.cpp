@@ -281,11 +281,8 @@ void Exicuter::KitFrameAtSpeed() {
     for (int32_t i = 0; i < speedSteps && RunExecute; ++i) updateExecute();
     return;
   }
-  const auto& table = OpcodeTable(CpuModel::kKit);
   if (speed == RunSpeed::kReal) {
-    // The kit's model keeps no T-states of its own: each step counts the
-    // 8085's figure for its opcode (a conditional one as not taken). A
-    // pause waits for the clock, not for T-states.
+    // A pause waits for the clock, not for T-states.
     const int64_t limit = cycles + RealBudget();
     while (RunExecute && cycles < limit) {
       if (wat) {
@@ -293,14 +290,9 @@ void Exicuter::KitFrameAtSpeed() {
         if (wat) break;
         continue;
       }
-      const int32_t at = pointer;
+      const int64_t before = cycles;
       updateExecute();
-      int op = -1;
-      if (at >= 0 && at <= 0xFFFF) {
-        char chars[2];
-        op = OpcodeOf(dat_.LoadCell(static_cast<uint16_t>(at), chars));
-      }
-      cycles += op >= 0 ? table[static_cast<std::size_t>(op)].tstates : 4;
+      if (cycles == before) break;  // an error, a HLT or the debugger: no T-states
     }
     return;
   }

@@ -118,7 +118,9 @@ void Exicuter::updateExecute() {
     opcodeText = dat_.Load(addressText);
     opcode = opcodeText;
   }
+  const int32_t at = pointer;
   exe(opcode);
+  CountKitTStates(opcode, at);
   RefreshPanel();
   if (executionCount < kTraceLimit) {
     ++executionCount;

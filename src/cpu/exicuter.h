@@ -188,6 +188,15 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   // that the panel, the trace and the state show.
   void MirrorExact();
   void AppendExactTrace(uint16_t address, std::string_view opcode);
+  // Adds the 8085's T-states of the kit model's instruction `opcode`,
+  // executed at `at`: a conditional one counts as taken when the pointer
+  // did not move on to the next instruction.
+  void CountKitTStates(std::string_view opcode, int32_t at) {
+    const int op = OpcodeOf(opcode);
+    if (op < 0) return;
+    const OpcodeInfo& info = OpcodeTable(CpuModel::kKit)[static_cast<std::size_t>(op)];
+    cycles += info.tstates_taken != info.tstates && pointer != at + info.bytes ? info.tstates_taken : info.tstates;
+  }
   // The kit model's steps of one frame at a speed other than the kit's.
   void KitFrameAtSpeed();
   // How many T-states the frame may run at RunSpeed::kReal.

@@ -30,7 +30,10 @@ void Exicuter::snglnext() {
     display_->DisError("00");
     AppendConsole("\n Error: Trying to access unavailable memory: " + Hexconverter::Tohexadecimal4D(pointer));
   } else {
-    exe(dat_.Load(Hexconverter::Tohexadecimal(pointer)));
+    const int32_t at = pointer;
+    const std::string opcode = dat_.Load(Hexconverter::Tohexadecimal(pointer));
+    exe(opcode);
+    CountKitTStates(opcode, at);
   }
   singlestpexctdisp();
   Setval();
