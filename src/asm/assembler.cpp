@@ -10,14 +10,14 @@
 // value out of range is reported instead of silently cut: MVI A,-1 is FFh,
 // MVI A,300 is an error. SHR of a negative value shifts its 16-bit form.
 #include "asm/assembler.h"
-#include "asm/lexer.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
+
+#include "asm/lexer.h"
 
 namespace asm85 {
 
@@ -1103,6 +1103,8 @@ void Assembler::Emit(Statement& st) {
 Assembly Assembler::Run() {
   int lineNo = 0;
   std::size_t pos = 0;
+  // A byte-order mark that an editor put first is no part of line 1.
+  if (source_.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
   while (pos < source_.size()) {
     std::size_t end = source_.find('\n', pos);
     if (end == std::string_view::npos) end = source_.size();

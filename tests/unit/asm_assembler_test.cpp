@@ -95,6 +95,7 @@ TEST(Assembler, OperandFormsAndDirectives) {
       {"\tNOP\n\tEND\n\tMVX junk", "0000: 00"},
       // tabs, spaces, CR LF line ends
       {"  MVI   A , 1 \r\n\tNOP\r\n", "0000: 3E 01 00"},
+      {"\xEF\xBB\xBFSTART:\tJMP START", "0000: C3 00 00"},
   };
   for (const FormCase& c : cases) {
     const Assembly a = Assemble(c.source, c.model);
