@@ -230,3 +230,31 @@ export function storedEntries(page) {
 export function isVisible(page, selector) {
   return page.locator(selector).isVisible();
 }
+
+// --- accessibility ------------------------------------------------------------
+
+// axe-core's source, evaluated in the page over the debugging protocol: the
+// page's Content-Security-Policy allows no injected script tag, and it is
+// not loosened for the check.
+let axeSource = null;
+async function loadAxe(page) {
+  if (!axeSource) {
+    const { readFile } = await import('node:fs/promises');
+    axeSource = await readFile(resolve(here, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
+  }
+  if (!(await page.evaluate(() => !!window.axe))) await page.evaluate(axeSource);
+}
+
+// The axe-core violations of what the page shows now (WCAG 2.1 A and AA and
+// axe's best practices), each as "rule: selector, selector".
+export async function axeViolations(page) {
+  await loadAxe(page);
+  const violations = await page.evaluate(async () => {
+    const result = await window.axe.run(document, {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'] },
+      resultTypes: ['violations'],
+    });
+    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  });
+  return violations;
+}

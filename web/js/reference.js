@@ -42,7 +42,7 @@ export function referenceSteps() {
 function groupTable(name, ops) {
   const sec = document.createElement('section');
   sec.className = 'ref-group';
-  const h = document.createElement('h3');
+  const h = document.createElement('h2');
   h.textContent = `${name} · ${ops.length}`;
   sec.appendChild(h);
   const table = document.createElement('table');
