@@ -184,11 +184,6 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_scene() {
   return Keep(out, g_kit ? textout::Utf8(g_kit->app.engine().sceneName()) : std::string());
 }
 
-// The 128 characters of the segment font: character p draws pattern p.
-EMSCRIPTEN_KEEPALIVE const char* kit85_segment_table() {
-  static std::string out;
-  return Keep(out, textout::Utf8(Display::SegmentTable()));
-}
 
 // The panel as the page draws it: {"segments":[six segment masks, M1 to
 // D2 (panel/segments.h)],"field":"address", "data" or "" (the field the
