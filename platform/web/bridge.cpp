@@ -13,6 +13,9 @@
 #include <unordered_map>
 
 #include "app/kit_app.h"
+#include "asm/assembler.h"
+#include "asm/disassembler.h"
+#include "asm/intel_hex.h"
 #include "app/text_out.h"
 #include "cpu/exicuter.h"
 #include "cpu/i8085.h"
@@ -103,6 +106,80 @@ void AppendElement(std::string& out, const engine::Element& e) {
   }
   out += '}';
 }
+
+// A JSON string literal of text that is already UTF-8 (the editor's source
+// and what the assembler says about it), passed through as it is.
+std::string JsonUtf8(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", u);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// The main scene's memory, or nullptr before it is there.
+Dat* KitMemory() {
+  if (!g_kit) return nullptr;
+  MainScene* main = g_kit->app.main();
+  return main ? main->dat.get() : nullptr;
+}
+
+// A program can only go into memory while the kit waits for keys: not
+// while a run is in progress.
+const char* WriteRefusal() {
+  MainScene* main = g_kit ? g_kit->app.main() : nullptr;
+  if (!main) return "the kit is not ready yet";
+  if (main->exicuter->RunExecute) return "a program is running: stop it first (STOP)";
+  return nullptr;
+}
+
+// The byte of a cell as the store holds it, reading creates nothing: a cell
+// never written is 00, as it would read.
+asm85::ByteReader StoredBytes(Dat& dat) {
+  const engine::PrefStore& store = dat.store();
+  return [&store](uint16_t cell) -> uint8_t {
+    const engine::PrefEntry* e = store.FindCell(cell);
+    if (!e || e->isInt) return 0;
+    return static_cast<uint8_t>(Hexconverter::Tointeger(e->text) & 0xFF);
+  };
+}
+
+// Each byte written as keying writes it: the cell's four-digit address text
+// and the byte's two digits, through Dat::save, so it persists as a typed
+// byte does.
+void WriteCells(Dat& dat, const std::vector<asm85::Segment>& segments) {
+  for (const asm85::ByteAt& b : asm85::BytesOf(segments)) {
+    const std::string value{Hexconverter::equichar(b.value >> 4), Hexconverter::equichar(b.value)};
+    dat.save(Hexconverter::Tohexadecimal4D(b.address), value);
+  }
+}
+
+std::string SegmentsJson(const std::vector<asm85::Segment>& segments) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (i) out += ',';
+    out += "{\"address\":" + std::to_string(segments[i].address) + ",\"length\":" +
+           std::to_string(segments[i].bytes.size()) + "}";
+  }
+  return out + "]";
+}
+
+CpuModel ModelOf(int model) { return model == 1 ? CpuModel::kIntel8085 : CpuModel::kKit; }
 
 const char* Keep(std::string& slot, std::string value) {
   slot = std::move(value);
@@ -291,6 +368,125 @@ EMSCRIPTEN_KEEPALIVE int kit85_set_speed(const char* speed) {
 EMSCRIPTEN_KEEPALIVE int kit85_set_inport(int port, const char* value) {
   MainScene* m = g_kit ? g_kit->app.main() : nullptr;
   return m != nullptr && m->exicuter->SetInputPort(port, value) ? 1 : 0;
+}
+
+// Assembles the editor's source (UTF-8) for the model (0 the kit's, 1 the
+// Intel 8085's) and, when `write` is 1 and there is no error, writes every
+// byte into memory as keying does: all or nothing. As JSON:
+// {"ok","errors":[{"line","col","message"}],"listing","start" (END's
+// address or null),"segments":[{"address","length"}],"bytes","written"
+// (bytes written to memory),"refused" (why nothing was written, or null)}.
+// Columns count the bytes of the line's UTF-8.
+EMSCRIPTEN_KEEPALIVE const char* kit85_assemble(const char* utf8, int model, int write) {
+  static std::string out;
+  const asm85::Assembly a = asm85::Assemble(utf8 ? utf8 : "", ModelOf(model));
+  std::size_t written = 0;
+  const char* refused = nullptr;
+  if (write && a.ok()) {
+    refused = WriteRefusal();
+    if (!refused) {
+      WriteCells(*KitMemory(), a.segments);
+      written = a.ByteCount();
+    }
+  }
+  out = "{\"ok\":";
+  out += a.ok() ? "true" : "false";
+  out += ",\"errors\":[";
+  for (std::size_t i = 0; i < a.errors.size(); ++i) {
+    if (i) out += ',';
+    const asm85::Diagnostic& e = a.errors[i];
+    out += "{\"line\":" + std::to_string(e.line) + ",\"col\":" + std::to_string(e.col) +
+           ",\"message\":" + JsonUtf8(e.message) + "}";
+  }
+  out += "],\"listing\":" + JsonUtf8(a.ok() ? asm85::ListingText(a) : std::string());
+  out += ",\"start\":" + (a.start ? std::to_string(*a.start) : std::string("null"));
+  out += ",\"segments\":" + SegmentsJson(a.segments);
+  out += ",\"bytes\":" + std::to_string(a.ByteCount());
+  out += ",\"written\":" + std::to_string(written);
+  out += ",\"refused\":" + (refused ? JsonUtf8(refused) : std::string("null")) + "}";
+  return out.c_str();
+}
+
+// `count` instructions of memory from `from` for the memory view, reading
+// the cells without creating any: [{"address","bytes":[...],"text"}],
+// addresses wrapping past FFFFh.
+EMSCRIPTEN_KEEPALIVE const char* kit85_disassemble(int from, int count, int model) {
+  static std::string out;
+  Dat* dat = KitMemory();
+  if (!dat) return Keep(out, "[]");
+  const asm85::ByteReader read = StoredBytes(*dat);
+  out = "[";
+  auto at = static_cast<uint16_t>(from);
+  for (int i = 0; i < count && i < 4096; ++i) {
+    const asm85::Decoded d = asm85::Disassemble(at, read, ModelOf(model));
+    if (i) out += ',';
+    out += "{\"address\":" + std::to_string(at) + ",\"bytes\":[";
+    for (int k = 0; k < d.length; ++k) {
+      if (k) out += ',';
+      out += std::to_string(read(static_cast<uint16_t>(at + k)));
+    }
+    out += "],\"text\":" + textout::Json(d.text) + "}";
+    at = static_cast<uint16_t>(at + d.length);
+  }
+  out += "]";
+  return out.c_str();
+}
+
+// Memory from `from` to `to` (inclusive) as Intel HEX, read without
+// creating cells; empty when from > to or the kit is not ready.
+EMSCRIPTEN_KEEPALIVE const char* kit85_hex_export(int from, int to) {
+  static std::string out;
+  Dat* dat = KitMemory();
+  if (!dat || from < 0 || to > 0xFFFF || from > to) return Keep(out, "");
+  return Keep(out, asm85::WriteIntelHex(static_cast<uint16_t>(from), static_cast<uint16_t>(to), StoredBytes(*dat)));
+}
+
+// Loads Intel HEX text into memory as keying writes it, all or nothing:
+// {"ok","error":{"line","message"} or null,"segments","start","written",
+// "refused"}.
+EMSCRIPTEN_KEEPALIVE const char* kit85_hex_import(const char* text) {
+  static std::string out;
+  const asm85::HexParse p = asm85::ParseIntelHex(text ? text : "");
+  const char* refused = p.ok() ? WriteRefusal() : nullptr;
+  std::size_t written = 0;
+  if (p.ok() && !refused) {
+    WriteCells(*KitMemory(), p.image->segments);
+    for (const asm85::Segment& s : p.image->segments) written += s.bytes.size();
+  }
+  out = "{\"ok\":";
+  out += p.ok() && !refused ? "true" : "false";
+  out += ",\"error\":";
+  out += p.ok() ? std::string("null")
+                : "{\"line\":" + std::to_string(p.error.line) + ",\"message\":" + JsonUtf8(p.error.message) + "}";
+  out += ",\"segments\":" + (p.ok() ? SegmentsJson(p.image->segments) : std::string("[]"));
+  out += ",\"start\":" + (p.ok() && p.image->start ? std::to_string(*p.image->start) : std::string("null"));
+  out += ",\"written\":" + std::to_string(written);
+  out += ",\"refused\":" + (refused ? JsonUtf8(refused) : std::string("null")) + "}";
+  return out.c_str();
+}
+
+// What the memory view follows each frame, without the whole state:
+// {"pointer","running","stepping"} (stepping while the single-step panel
+// is shown), or null outside the main scene.
+EMSCRIPTEN_KEEPALIVE const char* kit85_cpu_brief() {
+  static std::string out;
+  MainScene* main = g_kit ? g_kit->app.main() : nullptr;
+  if (!main) return Keep(out, "null");
+  const Exicuter& x = *main->exicuter;
+  out = "{\"pointer\":" + std::to_string(x.pointer) + ",\"running\":" + (x.RunExecute ? "true" : "false") +
+        ",\"stepping\":" + (x.singlerunpannel && x.singlerunpannel->active() ? "true" : "false") + "}";
+  return out.c_str();
+}
+
+// The text of memory cell `addr` as the store holds it, as a JSON string,
+// or null for a cell without an entry; creates nothing.
+EMSCRIPTEN_KEEPALIVE const char* kit85_load(int addr) {
+  static std::string out;
+  Dat* dat = KitMemory();
+  if (!dat || addr < 0 || addr > 0xFFFF) return Keep(out, "null");
+  const engine::PrefEntry* e = dat->store().FindCell(static_cast<uint16_t>(addr));
+  if (!e) return Keep(out, "null");
+  return Keep(out, e->isInt ? std::to_string(e->intValue) : textout::Json(e->text));
 }
 
 // The page's report on a background scene load.

@@ -1,13 +1,15 @@
 // The page's renderer starts here: it boots the kit (kit85.wasm, loaded by
 // kit85.js before this module), runs its frames on animation frames, and
 // gives tests and automation the window.kit85 hook.
-import { page, $ } from './context.js';
+import { page, $, frameHooks } from './context.js';
 import { apply, initDigits, setFlagNames } from './changes.js';
 import { buildKeypad } from './keypad.js';
 import { afterFrame, installInput } from './input.js';
 import { host } from './host.js';
 import { installStoreSync } from './store-sync.js';
 import { installProcessor } from './processor.js';
+import { initProgram, programHook } from './program.js';
+import { initMemview } from './memview.js';
 
 let lastT = 0;
 let t0 = 0;
@@ -20,6 +22,7 @@ function frame(now) {
   page.kit.frame(t);
   apply();
   afterFrame();
+  for (const hook of frameHooks) hook();
 }
 
 // The cost of the kit's frames: runs n frames back to back, each a
@@ -66,11 +69,14 @@ async function boot() {
   t0 = performance.now();
   apply();
   installProcessor();
+  initMemview();
+  await initProgram();
   window.kit85 = Object.freeze({
     state: () => JSON.parse(page.kit.state()),
     console: () => page.kit.console(),
     scene: () => page.kit.scene(),
     timeFrames,
+    ...programHook,
   });
   page.running = true;
   requestAnimationFrame(frame);

@@ -10,6 +10,13 @@ export const page = {
 
 export const $ = (sel) => document.querySelector(sel);
 
+// The page's own operations (the program editor's buttons and the like),
+// by the data-op of their buttons: these never reach the kit.
+export const pageOps = new Map();
+
+// Called after every frame's changes are drawn.
+export const frameHooks = [];
+
 // A fault of the page's wiring is told once, not every frame.
 const warned = new Set();
 export function warnOnce(key, ...message) {

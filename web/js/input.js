@@ -1,7 +1,7 @@
 // Input: clicks on the keys and controls, the physical keyboard, typing in
 // the converter and the finder, the tabs, and the dialogs' answers. Every
 // press goes to the kit by the name of its button.
-import { page, $, warnOnce } from './context.js';
+import { page, $, warnOnce, pageOps } from './context.js';
 import { apply, drawPanel, elementFor, kitInputText, panelReading } from './changes.js';
 import { click } from './sound.js';
 import { clearFilter, onFilter } from './reference.js';
@@ -45,6 +45,10 @@ function onClick(ev) {
   const button = ev.target.closest('button[data-key], button[data-op]');
   if (!button || button.disabled) return;
   const op = opOf(button);
+  if (pageOps.has(op)) {
+    pageOps.get(op)(button);
+    return;
+  }
   if (op === 'resetmenm') {
     click();
     const dlg = $('#confirm-reset');
@@ -66,7 +70,9 @@ function onFocusKey(ev) {
 
 function onKey(ev) {
   if (page.scene !== 'darkmode' || ev.ctrlKey || ev.metaKey || ev.altKey) return;
-  const target = ev.target;
+  // The innermost element: the program editor types inside a shadow root,
+  // where ev.target is only its host.
+  const target = (ev.composedPath && ev.composedPath()[0]) || ev.target;
   if (target.closest && target.closest('input, textarea, select, dialog, [contenteditable]')) return;
   if (!$('#interstitial').hidden) return;
   if (!$('#settings').hidden) {
@@ -104,7 +110,7 @@ function onInput(ev) {
   apply();
 }
 
-function selectTab(tab) {
+export function selectTab(tab) {
   for (const t of document.querySelectorAll('.tab')) {
     const on = t === tab;
     t.setAttribute('aria-selected', on ? 'true' : 'false');

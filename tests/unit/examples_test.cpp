@@ -1,0 +1,141 @@
+// The page's example programs (web/examples): each one is listed in the
+// menu's index, assembles without an error for the kit, and does on the
+// kit what its comments say.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "asm/assembler.h"
+#include "kit_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExamples = KIT85_EXAMPLES_DIR;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Assembles an example into a fresh kit through the cells' own writes and
+// returns the assembly.
+asm85::Assembly LoadInto(Kit& kit, const std::string& file) {
+  asm85::Assembly a = asm85::Assemble(ReadFile(kExamples / file), CpuModel::kKit);
+  for (const asm85::ByteAt& b : asm85::BytesOf(a.segments)) {
+    const std::string value{Hexconverter::equichar(b.value >> 4), Hexconverter::equichar(b.value)};
+    kit.dat().save(Hexconverter::Tohexadecimal4D(b.address), value);
+  }
+  return a;
+}
+
+TEST(Examples, EveryExampleIsInTheMenuAndAssemblesWithoutAnError) {
+  const std::string index = ReadFile(kExamples / "index.json");
+  std::set<std::string> files;
+  for (const auto& entry : fs::directory_iterator(kExamples)) {
+    if (entry.path().extension() == ".asm") files.insert(entry.path().filename().string());
+  }
+  ASSERT_GE(files.size(), 8u);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    EXPECT_NE(index.find("\"" + file + "\""), std::string::npos) << "not in index.json";
+    const asm85::Assembly a = asm85::Assemble(ReadFile(kExamples / file), CpuModel::kKit);
+    for (const asm85::Diagnostic& e : a.errors) ADD_FAILURE() << file << ":" << e.line << ":" << e.col << ": " << e.message;
+    EXPECT_GT(a.ByteCount(), 0u);
+  }
+  // And every file the index names is there.
+  for (std::size_t at = index.find("\"file\""); at != std::string::npos; at = index.find("\"file\"", at + 1)) {
+    const std::size_t open = index.find('"', index.find(':', at) + 1);
+    const std::string name = index.substr(open + 1, index.find('"', open + 1) - open - 1);
+    EXPECT_EQ(files.count(name), 1u) << name;
+  }
+}
+
+// What each example leaves in memory after its run to HLT.
+struct Outcome {
+  const char* file;
+  int address;
+  std::vector<const char*> bytes;
+};
+
+class ExampleRun : public ::testing::TestWithParam<Outcome> {};
+
+TEST_P(ExampleRun, LeavesItsResultInMemory) {
+  const Outcome& o = GetParam();
+  Kit kit;
+  const asm85::Assembly a = LoadInto(kit, o.file);
+  ASSERT_TRUE(a.ok());
+  kit.Run("2000");
+  kit.Finish(2000);
+  EXPECT_FALSE(kit.cpu().RunExecute) << "still running";
+  EXPECT_EQ(kit.display().MemDisp, "E   ") << "did not halt";
+  for (std::size_t i = 0; i < o.bytes.size(); ++i) {
+    EXPECT_EQ(kit.Load(o.address + static_cast<int>(i)), o.bytes[i]) << "at " << std::hex << o.address + i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ExampleRun,
+    ::testing::Values(Outcome{"add8.asm", 0x2052, {"21", "01"}},
+                      Outcome{"add16.asm", 0x2054, {"01", "BE", "00"}},
+                      Outcome{"blockmove.asm", 0x2070, {"11", "22", "33", "44", "55", "66", "77", "88", "99", "AA"}},
+                      Outcome{"largest.asm", 0x2060, {"FE"}},
+                      Outcome{"sort.asm", 0x2051, {"03", "12", "12", "45", "88", "F0"}},
+                      Outcome{"multiply.asm", 0x2052, {"B4", "00"}}),
+    [](const ::testing::TestParamInfo<Outcome>& info) {
+      std::string name = info.param.file;
+      return name.substr(0, name.find('.'));
+    });
+
+TEST(Examples, DelayCountsDownOneCountASecond) {
+  Kit kit;
+  ASSERT_TRUE(LoadInto(kit, "delay.asm").ok());
+  kit.Run("2000");
+  const double t0 = kit.Now();
+  kit.Frames(2);
+  EXPECT_EQ(kit.cpu().A, "05");
+  kit.RunUntil(t0 + 2.5);
+  EXPECT_EQ(kit.cpu().A, "03");
+  EXPECT_TRUE(kit.cpu().RunExecute);
+  kit.Finish(1000);
+  EXPECT_EQ(kit.cpu().A, "00");
+  EXPECT_EQ(kit.display().MemDisp, "E   ");
+  EXPECT_GE(kit.Now() - t0, 5.0);
+}
+
+TEST(Examples, BcdCounterShowsDecimalCountsOnTheDataDigits) {
+  Kit kit;
+  ASSERT_TRUE(LoadInto(kit, "bcdcount.asm").ok());
+  const std::string seg = Display::SegmentTable();
+  // The patterns of 0 to 9 as the kit draws them (bits 7..1 of the byte).
+  const int patterns[10] = {0x02, 0x9E, 0x24, 0x0C, 0x98, 0x48, 0x40, 0x1E, 0x00, 0x08};
+  auto shown = [&](int n) { return std::string{seg[patterns[n / 10] >> 1], seg[patterns[n % 10] >> 1]}; };
+  kit.Run("2000");
+  // The counts in the order they show, leaving out the frames that end
+  // while a count is being drawn (a digit still blank).
+  std::vector<std::string> seen;
+  const double t0 = kit.Now();
+  while (seen.size() < 12 && kit.Now() - t0 < 10) {
+    kit.Frames();
+    const std::string d = kit.display().DatDisp;
+    if (d.find(' ') == std::string::npos && (seen.empty() || seen.back() != d)) seen.push_back(d);
+  }
+  std::vector<std::string> expected;
+  for (int n = 0; n < 12; ++n) expected.push_back(shown(n));
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(kit.display().MemDisp, "    ");
+  // About two counts a second.
+  EXPECT_GT(kit.Now() - t0, 11 * 0.5);
+  EXPECT_LT(kit.Now() - t0, 11 * 0.7);
+  EXPECT_TRUE(kit.cpu().RunExecute);
+}
+
+}  // namespace

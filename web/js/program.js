@@ -1,0 +1,460 @@
+// The program editor's panel: 8085 source in a code editor (editor.js,
+// CodeMirror bundled at build time), assembled by the kit into memory
+// through the same cell writes as keying, run with the kit's own GO, start
+// address and EXEC; example programs, files to open and save, and links
+// that carry a program.
+//
+// The source is kept in local storage under the kit's prefix, as
+// "kit85:page.source"; the kit's store leaves the page's entries alone, and
+// its memory reset does not touch them.
+import { page, $, pageOps } from './context.js';
+import { apply } from './changes.js';
+import { click } from './sound.js';
+import { selectTab } from './input.js';
+import { SHARE_PREFIX, ShareError, encodeSource, decodeFragment } from './share.js';
+
+const SOURCE_KEY = 'kit85:page.source';
+// "1" while the source holds edits that are saved nowhere but here: no
+// file, example or link has exactly this text.
+const DIRTY_KEY = 'kit85:page.dirty';
+
+const NEW_SOURCE = `; An 8085 program: Assemble puts it into memory, Run runs it.
+	ORG 2000H
+	MVI A,05H	; A := 5
+	HLT
+`;
+
+let editor = null; // the CodeMirror editor, once its module has loaded
+let fallbackText = ''; // the source while there is no editor
+let assembled = null; // {text, model} of the last assembly written to memory
+
+// --- the kit's entry points that take and give text -----------------------
+
+// Calls a kit function with a UTF-8 string in the kit's heap (not on its
+// small stack, which a long source would overflow) and returns its text.
+function callWithText(name, text, ...rest) {
+  const m = page.module;
+  const n = m.lengthBytesUTF8(text) + 1;
+  const ptr = m._malloc(n);
+  try {
+    m.stringToUTF8(text, ptr, n);
+    return m.UTF8ToString(m['_' + name](ptr, ...rest));
+  } finally {
+    m._free(ptr);
+  }
+}
+
+export function kitCall(name, ...args) {
+  return page.module.UTF8ToString(page.module['_' + name](...args));
+}
+
+export function kitModel() {
+  try {
+    return JSON.parse(page.kit.state()).model === '8085' ? 1 : 0;
+  } catch (e) {
+    return 0;
+  }
+}
+
+// --- storage -----------------------------------------------------------------
+
+function store(key, value) {
+  try {
+    localStorage.setItem(key, value);
+  } catch (e) {
+    status(`The browser refused to keep the source (${e.name}): save it as a .asm file.`, 'error');
+  }
+}
+
+function stored(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch (e) {
+    return null;
+  }
+}
+
+// --- the editor's text ---------------------------------------------------------
+
+export function sourceText() {
+  return editor ? editor.text() : fallbackText;
+}
+
+function isDirty() {
+  return stored(DIRTY_KEY) === '1' && sourceText().trim() !== '';
+}
+
+function onEdited(text) {
+  store(SOURCE_KEY, text);
+  store(DIRTY_KEY, '1');
+}
+
+// Puts text into the editor (an undoable change); `clean` when the text is
+// saved elsewhere too (an example, a file, a link).
+function setSource(text, clean) {
+  text = String(text).replace(/\r\n?/g, '\n');
+  if (editor) editor.setText(text);
+  else fallbackText = text;
+  store(SOURCE_KEY, text);
+  store(DIRTY_KEY, clean ? '0' : '1');
+  clearErrors();
+}
+
+// Asks before the editor's own unsaved text is replaced.
+function confirmReplace(what) {
+  if (!isDirty() || sourceText() === what.text) return Promise.resolve(true);
+  const dlg = $('#confirm-replace');
+  $('#confirm-replace-what').textContent = what.label;
+  dlg.returnValue = '';
+  dlg.showModal();
+  return new Promise((done) => {
+    dlg.addEventListener('close', () => done(dlg.returnValue === 'replace'), { once: true });
+  });
+}
+
+// --- status, errors, listing ----------------------------------------------------
+
+function status(text, kind = '') {
+  const el = $('#asm-status');
+  el.textContent = text;
+  el.dataset.kind = kind;
+}
+
+function clearErrors() {
+  $('#asm-errors').textContent = '';
+  if (editor) editor.setErrors([]);
+}
+
+const hex4 = (v) => v.toString(16).toUpperCase().padStart(4, '0');
+
+// The assembler counts columns in the bytes of a line's UTF-8; the editor
+// in its UTF-16 units.
+function editorColumn(text, line, col) {
+  const l = text.split('\n')[line - 1];
+  if (l === undefined || col <= 1) return col;
+  const bytes = new TextEncoder().encode(l).subarray(0, col - 1);
+  return new TextDecoder().decode(bytes).length + 1;
+}
+
+function showErrors(errors, text) {
+  const list = $('#asm-errors');
+  list.textContent = '';
+  const marks = [];
+  for (const e of errors) {
+    const col = editorColumn(text, e.line, e.col);
+    marks.push({ line: e.line, col, message: e.message });
+    const li = document.createElement('li');
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'asm-error';
+    b.dataset.line = String(e.line);
+    b.dataset.col = String(col);
+    b.textContent = `Line ${e.line}, column ${col}: ${e.message}`;
+    li.appendChild(b);
+    list.appendChild(li);
+  }
+  if (editor) editor.setErrors(marks);
+}
+
+function rangesText(segments) {
+  const parts = segments.filter((s) => s.length).map((s) => {
+    const end = (s.address + s.length - 1) & 0xffff;
+    return s.length === 1 ? `${hex4(s.address)}h` : `${hex4(s.address)}h–${hex4(end)}h`;
+  });
+  return parts.length > 3 ? `${parts.slice(0, 3).join(', ')} and ${parts.length - 3} more` : parts.join(', ');
+}
+
+function startOf(result) {
+  if (result.start !== null) return result.start;
+  const first = result.segments.find((s) => s.length);
+  return first ? first.address : null;
+}
+
+// Assembles the source; with `write`, into memory. Returns the result, or
+// null when it could not go into memory.
+function assemble(write) {
+  const text = sourceText();
+  const model = kitModel();
+  const result = JSON.parse(callWithText('kit85_assemble', text, model, write ? 1 : 0));
+  $('#listing').textContent = result.listing;
+  if (!result.ok) {
+    showErrors(result.errors, text);
+    const n = result.errors.length;
+    status(`${n} error${n === 1 ? '' : 's'}: nothing was written to memory.`, 'error');
+    return null;
+  }
+  clearErrors();
+  if (result.refused) {
+    status(`Not written to memory: ${result.refused}.`, 'error');
+    return null;
+  }
+  if (write) assembled = { text, model };
+  apply();
+  const start = startOf(result);
+  status(
+    result.bytes
+      ? `Assembled: ${result.bytes} byte${result.bytes === 1 ? '' : 's'} in memory at ${rangesText(result.segments)}` +
+          (start !== null ? `; start ${hex4(start)}h.` : '.')
+      : 'Assembled: the source holds no bytes.',
+    'ok',
+  );
+  return result;
+}
+
+// GO, the four digits of the start address, then EXEC: the kit's own
+// operations, as the keypad makes them.
+function runFrom(address) {
+  for (const id of ['GO', ...hex4(address).split('').map((d) => 'key' + d), 'Fill']) page.kit.press(id);
+  apply();
+}
+
+function onAssemble() {
+  click();
+  assemble(true);
+}
+
+function onRun() {
+  click();
+  const st = JSON.parse(page.kit.state());
+  if (st.RunExecute) {
+    status('A program is running: stop it first (STOP).', 'error');
+    return;
+  }
+  const text = sourceText();
+  let result;
+  if (!assembled || assembled.text !== text || assembled.model !== kitModel()) result = assemble(true);
+  else result = JSON.parse(callWithText('kit85_assemble', text, kitModel(), 0));
+  if (!result || !result.ok) return;
+  const start = startOf(result);
+  if (start === null) {
+    status('Nothing to run: the source holds no bytes.', 'error');
+    return;
+  }
+  runFrom(start);
+  status(`Running from ${hex4(start)}h (GO ${hex4(start)} EXEC).`, 'ok');
+}
+
+// --- files ---------------------------------------------------------------------
+
+function download(name, text, type) {
+  const url = URL.createObjectURL(new Blob([text], { type }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+function onSaveAsm() {
+  click();
+  download('program.asm', sourceText(), 'text/plain');
+  store(DIRTY_KEY, '0');
+  status('Saved as program.asm.', 'ok');
+}
+
+function readAddress(input) {
+  const v = input.value.trim().toUpperCase();
+  if (!/^[0-9A-F]{1,4}$/.test(v)) return null;
+  return parseInt(v, 16);
+}
+
+function onSaveHex() {
+  click();
+  const from = readAddress($('#hex-from'));
+  const to = readAddress($('#hex-to'));
+  if (from === null || to === null) {
+    status('The range takes two addresses of up to four hexadecimal digits, such as 2000 and 20FF.', 'error');
+    return;
+  }
+  if (from > to) {
+    status(`The range ends before it starts (${hex4(from)}h to ${hex4(to)}h).`, 'error');
+    return;
+  }
+  const text = kitCall('kit85_hex_export', from, to);
+  const name = `memory-${hex4(from)}-${hex4(to)}.hex`;
+  download(name, text, 'text/plain');
+  status(`Saved ${to - from + 1} bytes of memory, ${hex4(from)}h to ${hex4(to)}h, as ${name}.`, 'ok');
+}
+
+function loadHex(text, name) {
+  const r = JSON.parse(callWithText('kit85_hex_import', text));
+  if (r.error) {
+    status(`${name}: line ${r.error.line}: ${r.error.message}. Nothing was written to memory.`, 'error');
+    return;
+  }
+  if (r.refused) {
+    status(`${name}: not written to memory: ${r.refused}.`, 'error');
+    return;
+  }
+  apply();
+  status(`${name}: ${r.written} bytes in memory at ${rangesText(r.segments)}` +
+    (r.start !== null ? `; start ${hex4(r.start)}h.` : '.'), 'ok');
+}
+
+async function onFileChosen(ev) {
+  const file = ev.target.files && ev.target.files[0];
+  ev.target.value = '';
+  if (!file) return;
+  if (file.size > 1 << 20) {
+    status(`${file.name} is too large for a program (${file.size} bytes; at most 1 MiB).`, 'error');
+    return;
+  }
+  let text;
+  try {
+    text = await file.text();
+  } catch (e) {
+    status(`${file.name} could not be read (${e.message}).`, 'error');
+    return;
+  }
+  if (/\.(hex|ihx)$/i.test(file.name) || /^\s*:/.test(text)) {
+    loadHex(text, file.name);
+    return;
+  }
+  if (!(await confirmReplace({ text, label: file.name }))) return;
+  setSource(text, true);
+  status(`Opened ${file.name}.`, 'ok');
+}
+
+// --- examples -------------------------------------------------------------------
+
+async function loadExamples() {
+  const select = $('#asm-examples');
+  try {
+    const list = await (await fetch('examples/index.json')).json();
+    for (const ex of list) {
+      const o = document.createElement('option');
+      o.value = ex.file;
+      o.textContent = ex.title;
+      select.appendChild(o);
+    }
+  } catch (e) {
+    console.warn('Kit85: the example programs could not be listed:', e);
+  }
+}
+
+async function onExample(ev) {
+  const select = ev.target;
+  const file = select.value;
+  const title = select.selectedOptions[0] ? select.selectedOptions[0].textContent : file;
+  select.value = '';
+  if (!file) return;
+  let text;
+  try {
+    const r = await fetch('examples/' + encodeURIComponent(file));
+    if (!r.ok) throw new Error(`${r.status} ${r.statusText}`);
+    text = await r.text();
+  } catch (e) {
+    status(`The example could not be loaded (${e.message}).`, 'error');
+    return;
+  }
+  if (!(await confirmReplace({ text, label: `the example “${title}”` }))) return;
+  setSource(text, true);
+  status(`Example: ${title}. Assemble, then Run.`, 'ok');
+}
+
+// --- links ----------------------------------------------------------------------
+
+async function onShare() {
+  click();
+  let fragment;
+  try {
+    fragment = await encodeSource(sourceText());
+  } catch (e) {
+    status(`No link: ${e.message}.`, 'error');
+    return;
+  }
+  const url = location.href.replace(/#.*$/, '') + fragment;
+  const field = $('#share-link');
+  field.value = url;
+  $('#share-row').hidden = false;
+  field.select();
+  try {
+    await navigator.clipboard.writeText(url);
+    status('The link is on the clipboard: whoever opens it gets this source.', 'ok');
+  } catch (e) {
+    status('The link is below: copy it to share this source.', 'ok');
+  }
+}
+
+function showProgramTab() {
+  const tab = $('#tab-program');
+  if (tab && !tab.hidden && tab.getAttribute('aria-selected') !== 'true') selectTab(tab);
+}
+
+// A link's program goes into the editor and nowhere else: it is neither
+// assembled nor run until the user says so.
+async function openLink() {
+  const fragment = location.hash;
+  if (!fragment.startsWith(SHARE_PREFIX)) return;
+  // The address loses the program, so a reload does not ask again.
+  history.replaceState(null, '', location.href.replace(/#.*$/, ''));
+  showProgramTab();
+  let text;
+  try {
+    text = await decodeFragment(fragment);
+  } catch (e) {
+    status(`This link's program could not be opened: ${e instanceof ShareError ? e.message : 'it is corrupt'}.`, 'error');
+    return;
+  }
+  if (!(await confirmReplace({ text, label: 'the program from the link' }))) {
+    status('The program from the link was not opened; your source is as it was.', '');
+    return;
+  }
+  setSource(text, true);
+  status('Opened the program from the link. Assemble, then Run.', 'ok');
+}
+
+// --- setting up ------------------------------------------------------------------
+
+async function createEditor(doc) {
+  const { createEditor: create } = await import('../editor.js');
+  const mnemonics = new Set(JSON.parse(page.kit.opcodes()).opcodes.map((o) => o.mnemonic.split(' ')[0]));
+  return create($('#editor'), { doc, mnemonics: [...mnemonics], label: 'Program source', onChange: onEdited });
+}
+
+export async function initProgram() {
+  const saved = stored(SOURCE_KEY);
+  const doc = saved !== null ? saved : NEW_SOURCE;
+  fallbackText = doc;
+  try {
+    editor = await createEditor(doc);
+  } catch (e) {
+    console.error('Kit85: the program editor could not start:', e);
+    const ta = document.createElement('textarea');
+    ta.className = 'editor-fallback';
+    ta.value = doc;
+    ta.setAttribute('aria-label', 'Program source');
+    ta.spellcheck = false;
+    ta.addEventListener('input', () => {
+      fallbackText = ta.value;
+      onEdited(ta.value);
+    });
+    $('#editor').appendChild(ta);
+  }
+  pageOps.set('assemble', onAssemble);
+  pageOps.set('runprogram', onRun);
+  pageOps.set('saveasm', onSaveAsm);
+  pageOps.set('savehex', onSaveHex);
+  pageOps.set('share', onShare);
+  pageOps.set('openfile', () => $('#asm-file').click());
+  $('#asm-file').addEventListener('change', onFileChosen);
+  $('#asm-examples').addEventListener('change', onExample);
+  $('#asm-errors').addEventListener('click', (ev) => {
+    const b = ev.target.closest('button.asm-error');
+    if (b && editor) editor.goTo(Number(b.dataset.line), Number(b.dataset.col));
+  });
+  // A shown editor measures itself again (it may have been laid out hidden).
+  $('#tab-program').addEventListener('click', () => editor && editor.view.requestMeasure());
+  window.addEventListener('hashchange', () => openLink());
+  loadExamples();
+  openLink();
+}
+
+// Members of window.kit85.
+export const programHook = {
+  source: () => sourceText(),
+  setSource: (text) => setSource(text, false),
+  load: (addr) => JSON.parse(kitCall('kit85_load', Number(addr))),
+};
