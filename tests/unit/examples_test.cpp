@@ -101,41 +101,50 @@ TEST(Examples, DelayCountsDownOneCountASecond) {
   kit.Run("2000");
   const double t0 = kit.Now();
   kit.Frames(2);
-  EXPECT_EQ(kit.cpu().A, "05");
+  const auto a = [&] { return Hexconverter::Tointeger(kit.cpu().A); };
+  EXPECT_EQ(a(), 5);
   kit.RunUntil(t0 + 2.5);
-  EXPECT_EQ(kit.cpu().A, "03");
+  EXPECT_EQ(a(), 3);
   EXPECT_TRUE(kit.cpu().RunExecute);
   kit.Finish(1000);
-  EXPECT_EQ(kit.cpu().A, "00");
+  EXPECT_EQ(a(), 0);
   EXPECT_EQ(kit.display().MemDisp, "E   ");
   EXPECT_GE(kit.Now() - t0, 5.0);
 }
 
-TEST(Examples, BcdCounterShowsDecimalCountsOnTheDataDigits) {
+TEST(Examples, BcdCounterCountsInDecimalInARunAndShowsTheCountWhenStepped) {
   Kit kit;
   ASSERT_TRUE(LoadInto(kit, "bcdcount.asm").ok());
+  // A run: register B goes 00, 01, ... 09, 10, 11 in BCD, about two counts
+  // a second.
+  kit.Run("2000");
+  std::vector<int32_t> counts;
+  const double t0 = kit.Now();
+  while (counts.size() < 12 && kit.Now() - t0 < 10) {
+    kit.Frames();
+    const int32_t b = Hexconverter::Tointeger(kit.cpu().B);
+    if (counts.empty() || counts.back() != b) counts.push_back(b);
+  }
+  EXPECT_EQ(counts, (std::vector<int32_t>{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x10, 0x11}));
+  EXPECT_GT(kit.Now() - t0, 11 * 0.5);
+  EXPECT_LT(kit.Now() - t0, 11 * 0.7);
+  kit.Press("StopExecution");
+
+  // Single stepping: after the kit's JOCK ER the data digits show 00, then
+  // 01, drawn through the ports in the segment font.
   const std::string seg = Display::SegmentTable();
-  // The patterns of 0 to 9 as the kit draws them (bits 7..1 of the byte).
   const int patterns[10] = {0x02, 0x9E, 0x24, 0x0C, 0x98, 0x48, 0x40, 0x1E, 0x00, 0x08};
   auto shown = [&](int n) { return std::string{seg[patterns[n / 10] >> 1], seg[patterns[n % 10] >> 1]}; };
-  kit.Run("2000");
-  // The counts in the order they show, leaving out the frames that end
-  // while a count is being drawn (a digit still blank).
+  kit.Press("Reset");
+  kit.Keys("2000");
+  kit.Press("SingleStepGo");
   std::vector<std::string> seen;
-  const double t0 = kit.Now();
-  while (seen.size() < 12 && kit.Now() - t0 < 10) {
-    kit.Frames();
+  for (int step = 0; step < 200 && seen.size() < 3; ++step) {
+    kit.Press("snglnext");
     const std::string d = kit.display().DatDisp;
     if (d.find(' ') == std::string::npos && (seen.empty() || seen.back() != d)) seen.push_back(d);
   }
-  std::vector<std::string> expected;
-  for (int n = 0; n < 12; ++n) expected.push_back(shown(n));
-  EXPECT_EQ(seen, expected);
-  EXPECT_EQ(kit.display().MemDisp, "    ");
-  // About two counts a second.
-  EXPECT_GT(kit.Now() - t0, 11 * 0.5);
-  EXPECT_LT(kit.Now() - t0, 11 * 0.7);
-  EXPECT_TRUE(kit.cpu().RunExecute);
+  EXPECT_EQ(seen, (std::vector<std::string>{"ER", shown(0), shown(1)}));
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 ; BCD up-counter on the display
 ;
-; Counts 00 to 99 in decimal on the two data digits, about two counts a
-; second, and starts again at 00. Stop it with STOP.
+; Counts 00 to 99 in decimal, about two counts a second, and starts again
+; at 00. Stop it with STOP.
+;
+; Run it and watch register B count in decimal in the register panel.
+; While it runs, the kit's digits show each step's address and opcode,
+; so the count itself shows on the digits when you single-step: SS GO,
+; 2000, then STEP, STEP, ... (a count is on the data digits after each
+; second OUT 18H).
 ;
 ; The program drives the display itself, through two output ports:
 ;   19h, the control byte: it clears the six digits. The kit picks the
