@@ -204,3 +204,24 @@ test('a shared link opens the same source in a fresh browser, never assembled or
   }
   await kit.close(t);
 });
+
+test('on a wide screen the editor stands beside the console, on a narrower one it is a tab', async () => {
+  const s = await kit.open({ viewport: { width: 1500, height: 900 } });
+  const { page } = s;
+  await enterSimulator(page);
+  await page.locator('#editor .cm-content').waitFor();
+  assert.equal(await page.isVisible('#editor .cm-content'), true);
+  assert.equal(await page.isVisible('#console'), true);
+  assert.equal(await page.isVisible('#tab-program'), false);
+  const editorBox = await page.locator('#editor').boundingBox();
+  const consoleBox = await page.locator('#console').boundingBox();
+  assert.ok(editorBox.x + editorBox.width <= consoleBox.x, 'the editor is left of the console');
+  // Narrower: the editor goes back into its tab, the console stays shown.
+  await page.setViewportSize({ width: 1000, height: 900 });
+  await page.waitForFunction(() => !document.querySelector('#tab-program').hidden);
+  assert.equal(await page.isVisible('#editor'), false);
+  await page.click('#tab-program');
+  assert.equal(await page.isVisible('#editor .cm-content'), true);
+  assert.equal(await page.getAttribute('#pane-program', 'role'), 'tabpanel');
+  await kit.close(s);
+});

@@ -111,7 +111,9 @@ function onInput(ev) {
 }
 
 export function selectTab(tab) {
-  for (const t of document.querySelectorAll('.tab')) {
+  // A hidden tab's panel is on show elsewhere (the program editor's column
+  // on a wide screen): it is left as it is.
+  for (const t of document.querySelectorAll('.tab:not([hidden])')) {
     const on = t === tab;
     t.setAttribute('aria-selected', on ? 'true' : 'false');
     t.tabIndex = on ? 0 : -1;
@@ -137,7 +139,7 @@ export function installInput() {
   for (const tab of document.querySelectorAll('.tab')) tab.addEventListener('click', () => selectTab(tab));
   $('.tabs').addEventListener('keydown', (ev) => {
     if (ev.key !== 'ArrowRight' && ev.key !== 'ArrowLeft') return;
-    const tabs = [...document.querySelectorAll('.tab')];
+    const tabs = [...document.querySelectorAll('.tab:not([hidden])')];
     const i = tabs.indexOf(document.activeElement);
     if (i < 0) return;
     const next = tabs[(i + (ev.key === 'ArrowRight' ? 1 : tabs.length - 1)) % tabs.length];

@@ -406,6 +406,35 @@ async function openLink() {
   status('Opened the program from the link. Assemble, then Run.', 'ok');
 }
 
+// --- where the panel stands ------------------------------------------------------
+
+// On a wide screen the program editor has a column of its own beside the
+// console; on a narrower one it is a tab of the deck.
+const WIDE = '(min-width: 1400px)';
+
+function placePanel(wide) {
+  const pane = $('#pane-program');
+  const tab = $('#tab-program');
+  const column = $('#program-column');
+  if (wide) {
+    if (tab.getAttribute('aria-selected') === 'true') selectTab($('#tab-console'));
+    tab.hidden = true;
+    pane.removeAttribute('role');
+    pane.removeAttribute('aria-labelledby');
+    column.appendChild(pane);
+    column.hidden = false;
+    pane.hidden = false;
+  } else {
+    $('#pane-console').after(pane);
+    column.hidden = true;
+    tab.hidden = false;
+    pane.setAttribute('role', 'tabpanel');
+    pane.setAttribute('aria-labelledby', 'tab-program');
+    pane.hidden = tab.getAttribute('aria-selected') !== 'true';
+  }
+  if (editor) editor.view.requestMeasure();
+}
+
 // --- setting up ------------------------------------------------------------------
 
 async function createEditor(doc) {
@@ -448,6 +477,9 @@ export async function initProgram() {
   // A shown editor measures itself again (it may have been laid out hidden).
   $('#tab-program').addEventListener('click', () => editor && editor.view.requestMeasure());
   window.addEventListener('hashchange', () => openLink());
+  const wide = window.matchMedia(WIDE);
+  placePanel(wide.matches);
+  wide.addEventListener('change', (ev) => placePanel(ev.matches));
   loadExamples();
   openLink();
 }
