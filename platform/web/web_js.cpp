@@ -14,10 +14,12 @@ EM_JS(void, js_store_read_all, (const char* prefixPtr), {
     console.warn("Kit85: local storage is not available; memory lasts until the page closes (" + e + ")");
     return;
   }
+  // The entries under prefix + "page." are the page's own (the program
+  // editor's source), not the kit's.
   var found = [];
   for (var i = 0; i < storage.length; i++) {
     var k = storage.key(i);
-    if (k !== null && k.lastIndexOf(prefix, 0) === 0) found.push(k);
+    if (k !== null && k.lastIndexOf(prefix, 0) === 0 && k.lastIndexOf(prefix + "page.", 0) !== 0) found.push(k);
   }
   found.forEach(function(k) {
     var v = storage.getItem(k);
@@ -68,10 +70,12 @@ EM_JS(void, js_store_delete_all, (const char* prefixPtr), {
   var prefix = UTF8ToString(prefixPtr);
   try {
     var storage = window.localStorage;
+    // The page's own entries (prefix + "page.", the program editor's
+    // source) are no part of the kit's store and stay.
     var doomed = [];
     for (var i = 0; i < storage.length; i++) {
       var k = storage.key(i);
-      if (k !== null && k.lastIndexOf(prefix, 0) === 0) doomed.push(k);
+      if (k !== null && k.lastIndexOf(prefix, 0) === 0 && k.lastIndexOf(prefix + "page.", 0) !== 0) doomed.push(k);
     }
     doomed.forEach(function(k) { storage.removeItem(k); });
   } catch (e) {

@@ -128,6 +128,16 @@ test('the source stays across reloads; an example replaces it only after asking'
   await page.reload();
   await enterSimulator(page);
   assert.equal(await page.evaluate(() => window.kit85.source()), '; mine\n\tNOP');
+  // The page's entry is its own: the kit's store neither reads it as one
+  // of its entries nor deletes it with the memory.
+  assert.deepEqual(s.log.filter((l) => /skipped the stored entry/.test(l)), []);
+  await page.click('button[data-op="opensettings"]');
+  await page.click('button[data-op="resetmenm"]');
+  await page.click('#confirm-ok');
+  await page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.endsWith('.dat')));
+  await page.reload();
+  await enterSimulator(page);
+  assert.equal(await page.evaluate(() => window.kit85.source()), '; mine\n\tNOP');
 
   await openProgramTab(page);
   // Keep mine: nothing changes.
