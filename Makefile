@@ -64,6 +64,7 @@ bench: native web
 	node bench/web_frame.mjs
 	node bench/web_transfer.mjs
 	node bench/exact_web.mjs
+	node bench/page_weight.mjs
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

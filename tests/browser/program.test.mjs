@@ -4,6 +4,7 @@
 // mnemonic; examples, the source across reloads, and share links.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import {
   useKit, enterSimulator, press, state, runFrom, waitForRunEnd, frames, storedEntries,
 } from './harness.mjs';
@@ -31,8 +32,13 @@ async function typeSource(page, text) {
 const errorLines = (page) => page.locator('#editor .cm-error-line').allTextContents();
 
 test('a program typed into the editor: its error marked at its line, fixed, assembled, run from the keypad', async () => {
-  const s = await kit.open();
+  const s = await kit.open({ goto: false });
   const { page } = s;
+  await page.addInitScript(() => {
+    window.cspViolations = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.cspViolations.push(`${e.violatedDirective} ${e.blockedURI}`));
+  });
+  await page.goto(s.url);
   await enterSimulator(page);
   await openProgramTab(page);
 
@@ -84,6 +90,12 @@ test('a program typed into the editor: its error marked at its line, fixed, asse
   await press(page, 'Reset', '2', '0', '0', '1', 'next', '0', '9', 'next');
   await frames(page, 2);
   assert.match((await page.locator('#memview li').allInnerTexts())[0], /^2000\s+3E 09\s+MVI A,09H$/);
+  // Showing memory creates no cell: 2010h is on show and has no entry.
+  assert.match(rows[12], /^2010\s+00\s+NOP$/);
+  assert.equal(await page.evaluate(() => window.kit85.load(0x2010)), null);
+  // The editor's styles live in constructed style sheets: the page's
+  // policy refused nothing.
+  assert.deepEqual(await page.evaluate(() => window.cspViolations), []);
   await kit.close(s);
 });
 
@@ -233,5 +245,47 @@ test('on a wide screen the editor stands beside the console, on a narrower one i
   await page.click('#tab-program');
   assert.equal(await page.isVisible('#editor .cm-content'), true);
   assert.equal(await page.getAttribute('#pane-program', 'role'), 'tabpanel');
+  await kit.close(s);
+});
+
+test('files: a .asm opened into the editor, a .hex into memory (all or nothing), the source and a memory range saved', async () => {
+  const s = await kit.open({ contextOptions: { acceptDownloads: true } });
+  const { page } = s;
+  await enterSimulator(page);
+  await openProgramTab(page);
+
+  await page.setInputFiles('#asm-file', { name: 'mine.asm', mimeType: 'text/plain', buffer: Buffer.from('\tORG 2400H\r\n\tHLT\r\n') });
+  await page.waitForFunction(() => window.kit85.source() === '\tORG 2400H\n\tHLT\n');
+  assert.match(await page.textContent('#asm-status'), /Opened mine\.asm/);
+
+  // Intel HEX: two bytes at 2400h, then the end record.
+  const good = ':020000003E0BB5\n:0224000076C99B\n:00000001FF\n';
+  const bad = ':0224000076C99C\n:00000001FF\n'; // the checksum is one off
+  await page.setInputFiles('#asm-file', { name: 'bad.hex', mimeType: 'text/plain', buffer: Buffer.from(bad) });
+  await page.waitForFunction(() => /bad\.hex/.test(document.querySelector('#asm-status').textContent));
+  assert.match(await page.textContent('#asm-status'), /bad\.hex: line 1: .*Nothing was written to memory/);
+  assert.equal(await page.evaluate(() => window.kit85.load(0x2400)), null);
+  await page.setInputFiles('#asm-file', { name: 'good.hex', mimeType: 'text/plain', buffer: Buffer.from(good) });
+  await page.waitForFunction(() => /good\.hex: 4 bytes/.test(document.querySelector('#asm-status').textContent));
+  assert.deepEqual(await page.evaluate(() => [0, 1, 0x2400, 0x2401].map((a) => window.kit85.load(a))), ['3E', '0B', '76', 'C9']);
+  // The editor's source is left alone by a .hex file.
+  assert.equal(await page.evaluate(() => window.kit85.source()), '\tORG 2400H\n\tHLT\n');
+
+  // Save .asm: the source as a download.
+  let [download] = await Promise.all([page.waitForEvent('download'), page.click('button[data-op="saveasm"]')]);
+  assert.equal(download.suggestedFilename(), 'program.asm');
+  assert.equal(readFileSync(await download.path(), 'utf8'), '\tORG 2400H\n\tHLT\n');
+
+  // A memory range as Intel HEX, read without creating cells.
+  await page.click('.prog-more summary');
+  await page.fill('#hex-from', '2400');
+  await page.fill('#hex-to', '2402');
+  [download] = await Promise.all([page.waitForEvent('download'), page.click('button[data-op="savehex"]')]);
+  assert.equal(download.suggestedFilename(), 'memory-2400-2402.hex');
+  assert.equal(readFileSync(await download.path(), 'utf8'), ':0324000076C9009A\n:00000001FF\n');
+  assert.equal(await page.evaluate(() => window.kit85.load(0x2402)), null);
+  await page.fill('#hex-to', '23FF');
+  await page.click('button[data-op="savehex"]');
+  assert.match(await page.textContent('#asm-status'), /ends before it starts/);
   await kit.close(s);
 });
