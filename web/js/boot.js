@@ -22,7 +22,7 @@ function frame(now) {
   page.kit.frame(t);
   apply();
   afterFrame();
-  for (const hook of frameHooks) hook();
+  for (const hook of frameHooks.slice()) hook();
 }
 
 // The cost of the kit's frames: runs n frames back to back, each a

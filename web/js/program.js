@@ -7,7 +7,7 @@
 // The source is kept in local storage under the kit's prefix, as
 // "kit85:page.source"; the kit's store leaves the page's entries alone, and
 // its memory reset does not touch them.
-import { page, $, pageOps } from './context.js';
+import { page, $, pageOps, frameHooks } from './context.js';
 import { apply } from './changes.js';
 import { click } from './sound.js';
 import { selectTab } from './input.js';
@@ -104,6 +104,9 @@ function setSource(text, clean) {
 function confirmReplace(what) {
   if (!isDirty() || sourceText() === what.text) return Promise.resolve(true);
   const dlg = $('#confirm-replace');
+  // One question at a time: a second program while one is asked about is
+  // not opened.
+  if (dlg.open) return Promise.resolve(false);
   $('#confirm-replace-what').textContent = what.label;
   dlg.returnValue = '';
   dlg.showModal();
@@ -476,12 +479,27 @@ export async function initProgram() {
   });
   // A shown editor measures itself again (it may have been laid out hidden).
   $('#tab-program').addEventListener('click', () => editor && editor.view.requestMeasure());
-  window.addEventListener('hashchange', () => openLink());
+  window.addEventListener('hashchange', () => whenSimulator(openLink));
   const wide = window.matchMedia(WIDE);
   placePanel(wide.matches);
   wide.addEventListener('change', (ev) => placePanel(ev.matches));
   loadExamples();
-  openLink();
+  whenSimulator(openLink);
+}
+
+// Runs fn once the simulator is on show (past the terms and the loading
+// screen), where the editor and its questions can be seen.
+function whenSimulator(fn) {
+  if (page.scene === 'darkmode') {
+    fn();
+    return;
+  }
+  const hook = () => {
+    if (page.scene !== 'darkmode') return;
+    frameHooks.splice(frameHooks.indexOf(hook), 1);
+    fn();
+  };
+  frameHooks.push(hook);
 }
 
 // Members of window.kit85.
