@@ -16,6 +16,7 @@
 #include "asm/assembler.h"
 #include "asm/disassembler.h"
 #include "asm/intel_hex.h"
+#include "asm/kit_memory.h"
 #include "app/text_out.h"
 #include "cpu/exicuter.h"
 #include "cpu/i8085.h"
@@ -146,27 +147,6 @@ const char* WriteRefusal() {
   if (!main) return "the kit is not ready yet";
   if (main->exicuter->RunExecute) return "a program is running: stop it first (STOP)";
   return nullptr;
-}
-
-// The byte of a cell as the store holds it, reading creates nothing: a cell
-// never written is 00, as it would read.
-asm85::ByteReader StoredBytes(Dat& dat) {
-  const engine::PrefStore& store = dat.store();
-  return [&store](uint16_t cell) -> uint8_t {
-    const engine::PrefEntry* e = store.FindCell(cell);
-    if (!e || e->isInt) return 0;
-    return static_cast<uint8_t>(Hexconverter::Tointeger(e->text) & 0xFF);
-  };
-}
-
-// Each byte written as keying writes it: the cell's four-digit address text
-// and the byte's two digits, through Dat::save, so it persists as a typed
-// byte does.
-void WriteCells(Dat& dat, const std::vector<asm85::Segment>& segments) {
-  for (const asm85::ByteAt& b : asm85::BytesOf(segments)) {
-    const std::string value{Hexconverter::equichar(b.value >> 4), Hexconverter::equichar(b.value)};
-    dat.save(Hexconverter::Tohexadecimal4D(b.address), value);
-  }
 }
 
 std::string SegmentsJson(const std::vector<asm85::Segment>& segments) {
@@ -385,8 +365,7 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_assemble(const char* utf8, int model, int
   if (write && a.ok()) {
     refused = WriteRefusal();
     if (!refused) {
-      WriteCells(*KitMemory(), a.segments);
-      written = a.ByteCount();
+      written = asm85::StoreBytes(*KitMemory(), a.segments);
     }
   }
   out = "{\"ok\":";
@@ -414,7 +393,7 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_disassemble(int from, int count, int mode
   static std::string out;
   Dat* dat = KitMemory();
   if (!dat) return Keep(out, "[]");
-  const asm85::ByteReader read = StoredBytes(*dat);
+  const asm85::ByteReader read = asm85::CellReader(*dat);
   out = "[";
   auto at = static_cast<uint16_t>(from);
   for (int i = 0; i < count && i < 4096; ++i) {
@@ -438,7 +417,7 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_hex_export(int from, int to) {
   static std::string out;
   Dat* dat = KitMemory();
   if (!dat || from < 0 || to > 0xFFFF || from > to) return Keep(out, "");
-  return Keep(out, asm85::WriteIntelHex(static_cast<uint16_t>(from), static_cast<uint16_t>(to), StoredBytes(*dat)));
+  return Keep(out, asm85::WriteIntelHex(static_cast<uint16_t>(from), static_cast<uint16_t>(to), asm85::CellReader(*dat)));
 }
 
 // Loads Intel HEX text into memory as keying writes it, all or nothing:
@@ -450,8 +429,7 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_hex_import(const char* text) {
   const char* refused = p.ok() ? WriteRefusal() : nullptr;
   std::size_t written = 0;
   if (p.ok() && !refused) {
-    WriteCells(*KitMemory(), p.image->segments);
-    for (const asm85::Segment& s : p.image->segments) written += s.bytes.size();
+    written = asm85::StoreBytes(*KitMemory(), p.image->segments);
   }
   out = "{\"ok\":";
   out += p.ok() && !refused ? "true" : "false";

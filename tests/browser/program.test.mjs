@@ -280,12 +280,12 @@ test('files: a .asm opened into the editor, a .hex into memory (all or nothing),
   await page.click('.prog-more summary');
   await page.fill('#hex-from', '2400');
   await page.fill('#hex-to', '2402');
-  [download] = await Promise.all([page.waitForEvent('download'), page.click('button[data-op="savehex"]')]);
+  [download] = await Promise.all([page.waitForEvent('download'), page.click('button[data-op="hexsave"]')]);
   assert.equal(download.suggestedFilename(), 'memory-2400-2402.hex');
   assert.equal(readFileSync(await download.path(), 'utf8'), ':0324000076C9009A\n:00000001FF\n');
   assert.equal(await page.evaluate(() => window.kit85.load(0x2402)), null);
   await page.fill('#hex-to', '23FF');
-  await page.click('button[data-op="savehex"]');
+  await page.click('button[data-op="hexsave"]');
   assert.match(await page.textContent('#asm-status'), /ends before it starts/);
   await kit.close(s);
 });

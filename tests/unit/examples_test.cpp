@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "asm/assembler.h"
+#include "asm/kit_memory.h"
 #include "kit_fixture.h"
 
 namespace {
@@ -30,10 +31,7 @@ std::string ReadFile(const fs::path& path) {
 // returns the assembly.
 asm85::Assembly LoadInto(Kit& kit, const std::string& file) {
   asm85::Assembly a = asm85::Assemble(ReadFile(kExamples / file), CpuModel::kKit);
-  for (const asm85::ByteAt& b : asm85::BytesOf(a.segments)) {
-    const std::string value{Hexconverter::equichar(b.value >> 4), Hexconverter::equichar(b.value)};
-    kit.dat().save(Hexconverter::Tohexadecimal4D(b.address), value);
-  }
+  asm85::StoreBytes(kit.dat(), a.segments);
   return a;
 }
 

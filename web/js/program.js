@@ -468,7 +468,7 @@ export async function initProgram() {
   pageOps.set('assemble', onAssemble);
   pageOps.set('runprogram', onRun);
   pageOps.set('saveasm', onSaveAsm);
-  pageOps.set('savehex', onSaveHex);
+  pageOps.set('hexsave', onSaveHex);
   pageOps.set('share', onShare);
   pageOps.set('openfile', () => $('#asm-file').click());
   $('#asm-file').addEventListener('change', onFileChosen);

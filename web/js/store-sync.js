@@ -14,7 +14,9 @@ export function installStoreSync() {
       page.module._kit85_store_reload();
       return;
     }
-    if (!e.key.startsWith(PREFIX)) return;
+    // The page's own entries (PREFIX + "page.", the program editor's
+    // source) are no part of the kit's store.
+    if (!e.key.startsWith(PREFIX) || e.key.startsWith(PREFIX + 'page.')) return;
     // The value as local storage holds it now: a later write may have
     // overtaken this event.
     let value;
