@@ -68,9 +68,11 @@ async function boot() {
   module._kit85_boot();
   t0 = performance.now();
   apply();
-  installProcessor();
+  // The editor's module loads first: everything after it up to the frames'
+  // start runs in one go (the processor bar's ticks begin with the frames).
   initMemview();
   await initProgram();
+  installProcessor();
   window.kit85 = Object.freeze({
     state: () => JSON.parse(page.kit.state()),
     console: () => page.kit.console(),

@@ -213,6 +213,9 @@ export function createEditor(parent, options = {}) {
         keymap.of([...keys, ...historyKeymap]),
         EditorView.contentAttributes.of({
           'aria-label': options.label || 'Program source',
+          // In the tab order as any text field, which is what makes the
+          // scrolled area around it reachable by keyboard too.
+          tabindex: '0',
           autocapitalize: 'off',
           autocorrect: 'off',
           spellcheck: 'false',
