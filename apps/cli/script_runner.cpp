@@ -210,6 +210,11 @@ void Runner::Line(const std::string& raw) {
     // `max` is the page's alone: it depends on the machine's speed.
     if (w[1] == "max" || !app().main()->exicuter->SetSpeed(w[1]))
       throw LineError{"speed takes kit, real or a count from 1 to 1000000"};
+  } else if (cmd == "interrupt") {
+    if (w.size() < 2) throw LineError{"interrupt needs TRAP, 7.5, 6.5 or 5.5"};
+    Arity(w, 2);
+    if (!app().main()->exicuter->RaiseInterrupt(w[1]))
+      throw LineError{"interrupt takes TRAP, 7.5, 6.5 or 5.5, in the 8085 model"};
   } else if (cmd == "inport") {
     // The page's input-port panel: what IN of the port reads.
     if (w.size() < 3) throw LineError{"inport needs a port and a value"};

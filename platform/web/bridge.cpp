@@ -345,6 +345,11 @@ EMSCRIPTEN_KEEPALIVE int kit85_set_speed(const char* speed) {
   MainScene* m = g_kit ? g_kit->app.main() : nullptr;
   return m != nullptr && m->exicuter->SetSpeed(speed) ? 1 : 0;
 }
+// An interrupt button of the exact model: "TRAP", "7.5", "6.5", "5.5".
+EMSCRIPTEN_KEEPALIVE int kit85_interrupt(const char* line) {
+  MainScene* m = g_kit ? g_kit->app.main() : nullptr;
+  return m != nullptr && m->exicuter->RaiseInterrupt(line) ? 1 : 0;
+}
 EMSCRIPTEN_KEEPALIVE int kit85_set_inport(int port, const char* value) {
   MainScene* m = g_kit ? g_kit->app.main() : nullptr;
   return m != nullptr && m->exicuter->SetInputPort(port, value) ? 1 : 0;

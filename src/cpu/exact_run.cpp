@@ -99,6 +99,24 @@ std::string Exicuter::SpeedText() const {
   }
 }
 
+bool Exicuter::RaiseInterrupt(std::string_view line) {
+  if (model != CpuModel::kIntel8085 || !exact_) return false;
+  i8085::Interrupt which;
+  if (line == "TRAP") {
+    which = i8085::Interrupt::kTrap;
+  } else if (line == "7.5") {
+    which = i8085::Interrupt::kRst75;
+  } else if (line == "6.5") {
+    which = i8085::Interrupt::kRst65;
+  } else if (line == "5.5") {
+    which = i8085::Interrupt::kRst55;
+  } else {
+    return false;
+  }
+  exact_->cpu.Raise(which);
+  return true;
+}
+
 bool Exicuter::SetInputPort(int port, std::string_view value) {
   if (port < 0 || port > 255 || value.empty() || value.size() > 2) return false;
   for (char c : value)
@@ -194,7 +212,7 @@ bool Exicuter::ExactStep(bool show) {
   if (hooks_ != nullptr && !hooks_->BeforeRunStep()) return false;
   const uint16_t address = r.pc;
   pointer = address;
-  cycles += exact_->cpu.Step();
+  cycles += i8085::StepWithInterrupts(exact_->cpu);
   pointer = r.pc;
   RefreshPanel();
   char opcodeChars[2];
@@ -257,7 +275,7 @@ void Exicuter::ExactFrame() {
     const int64_t before = n;
     while (n > 0 && cycles < cycleLimit) {
       last = r.pc;
-      const int t = exact_->cpu.Step();
+      const int t = i8085::StepWithInterrupts(exact_->cpu);
       if (t == 0) break;
       cycles += t;
       --n;
@@ -307,6 +325,6 @@ void Exicuter::KitFrameAtSpeed() {
 void Exicuter::ExactSingleStep() {
   i8085::Registers& r = exact_->cpu.regs;
   r.pc = static_cast<uint16_t>(pointer);
-  cycles += exact_->cpu.Step();
+  cycles += i8085::StepWithInterrupts(exact_->cpu);
   MirrorExact();
 }

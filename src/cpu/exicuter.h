@@ -121,6 +121,10 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   std::string SpeedText() const;
   // The exact model's registers (nullptr in the kit's model).
   const i8085::Registers* exactRegisters() const;
+  // The interrupt buttons of the exact model: "TRAP", "7.5", "6.5" or
+  // "5.5". False in the kit's model, which has no interrupts, or for any
+  // other name.
+  bool RaiseInterrupt(std::string_view line);
   // The page's input-port panel: what IN of the port reads (both models),
   // a byte text of one or two hexadecimal digits.
   bool SetInputPort(int port, std::string_view value);

@@ -49,11 +49,18 @@
 //   changes CY and V (V: bits 15 and 14 of D,E differed, the sign changed).
 // - Bit 3 of the flag byte is always 0, POP PSW included.
 // - RIM: bit 7 the SID line, bits 6-4 the pending RST 7.5/6.5/5.5, bit 3
-//   the interrupt enable, bits 2-0 the masks (all set after reset).
+//   the interrupt enable (after a TRAP, as it was before the TRAP), bits
+//   2-0 the masks (all set after reset).
+// - Interrupts (Raise, then StepWithInterrupts): TRAP at once, to 0024h;
+//   RST 7.5, 6.5, 5.5 (to 003Ch, 0034h, 002Ch, in that priority) when IE
+//   is set and SIM has not masked them, never before the instruction after
+//   an EI; taking one clears IE and costs 12 T-states. The buttons latch
+//   6.5 and 5.5 until they are taken.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace i8085 {
 
@@ -82,6 +89,11 @@ struct Registers {
   bool halted = false;
   uint64_t cycles = 0;     // T-states executed
   uint64_t instructions = 0;
+  bool trap = false;       // TRAP raised, not yet taken
+  bool trapIe = false;     // IE as it was when TRAP was taken, for the next RIM
+  bool rimAfterTrap = false;
+  bool irq = false;        // an interrupt may be due: TRAP, or IE with an unmasked pending one
+  uint64_t eiAt = ~0ull;   // the instruction count just after the last EI
 
   uint8_t& a() { return r[kA]; }
   uint8_t& f() { return r[kF]; }
@@ -95,6 +107,10 @@ struct Registers {
   void set_hl(uint16_t v) { r[kH] = static_cast<uint8_t>(v >> 8), r[kL] = static_cast<uint8_t>(v); }
   bool flag(Flag fl) const { return (r[kF] & fl) != 0; }
 };
+
+// The interrupt inputs. TRAP cannot be masked; RST 7.5, 6.5 and 5.5 are
+// taken when IE is set and SIM has not masked them, 7.5 first.
+enum class Interrupt : uint8_t { kTrap, kRst75, kRst65, kRst55 };
 
 // T-states of each opcode: `base` when a conditional instruction's
 // condition fails (or for any other instruction), `taken` when it holds.
@@ -134,13 +150,17 @@ class Core {
     regs = fresh;
   }
 
-  // Executes one instruction; returns its T-states (0 when there is no
-  // instruction at PC: the board's Undefined was called, nothing changed).
+  // Executes one instruction, or takes the interrupt that is due; returns
+  // its T-states (0 when there is no instruction at PC: the board's
+  // Undefined was called, nothing changed).
   int Step() { return Execute(); }
 
   // Executes up to n instructions, stopping early after a HLT, at an
   // opcode that is none, or once stop() (asked after every instruction)
-  // says so. Returns how many it executed. The loop keeps the step in one
+  // says so. Returns how many it executed. An interrupt due at the start
+  // is taken first (and counts as one); one that an EI or SIM inside the
+  // run makes due waits for the next Run or Step: the loop tests nothing
+  // more than a HLT, which keeps it at its speed (bench/exact_bench.cpp). The loop keeps the step in one
   // piece of code with the board at hand, the fast way to run many.
   template <class Stop>
   uint64_t Run(uint64_t n, Stop&& stop) {
@@ -155,7 +175,35 @@ class Core {
 
   Board& board() { return board_; }
 
+  // Raises an interrupt input. The buttons that raise RST 6.5 and 5.5 hold
+  // their line until the interrupt is taken (or masked and forgotten by
+  // nothing: a masked one stays pending, as RIM shows).
+  void Raise(Interrupt which) {
+    switch (which) {
+      case Interrupt::kTrap: regs.trap = true; break;
+      case Interrupt::kRst75: regs.pending |= 0x40; break;
+      case Interrupt::kRst65: regs.pending |= 0x20; break;
+      case Interrupt::kRst55: regs.pending |= 0x10; break;
+    }
+    UpdateIrq();
+  }
+
+  // Whether an interrupt may be due, after a change of TRAP, IE, the
+  // masks or the pending ones. Out of line and cold: inlined into the
+  // cases of EI, DI and SIM it costs the run loop half of its speed.
+#if defined(__GNUC__)
+  __attribute__((noinline, cold))
+#endif
+  void UpdateIrq() {
+    regs.irq = regs.trap || (regs.ie && (regs.pending & ~(regs.mask << 4) & 0x70) != 0);
+  }
+  void Push(uint16_t v) {
+    board_.Write(--regs.sp, static_cast<uint8_t>(v >> 8));
+    board_.Write(--regs.sp, static_cast<uint8_t>(v));
+  }
+
  private:
+
   uint8_t& R(int i) { return regs.r[static_cast<std::size_t>(i)]; }
   uint8_t Imm8() { return board_.Read(regs.pc++); }
   uint16_t Imm16() {
@@ -165,10 +213,6 @@ class Core {
   }
   uint8_t ReadM() { return board_.Read(regs.hl()); }
   void WriteM(uint8_t v) { board_.Write(regs.hl(), v); }
-  void Push(uint16_t v) {
-    board_.Write(--regs.sp, static_cast<uint8_t>(v >> 8));
-    board_.Write(--regs.sp, static_cast<uint8_t>(v));
-  }
   uint16_t Pop() {
     const uint8_t lo = board_.Read(regs.sp++);
     const uint8_t hi = board_.Read(regs.sp++);
@@ -460,8 +504,10 @@ inline int Core<Board>::Execute() {
       R(kF) = static_cast<uint8_t>((R(kF) & ~kCY) | (a & 1));
       break;
     }
-    case 0x20: {  // RIM
-      R(kA) = static_cast<uint8_t>((board_.Sid() ? 0x80 : 0) | (regs.pending & 0x70) | (regs.ie ? 0x08 : 0) |
+    case 0x20: {  // RIM: after a TRAP, IE as it was before the TRAP
+      const bool ie = regs.rimAfterTrap ? regs.trapIe : regs.ie;
+      regs.rimAfterTrap = false;
+      R(kA) = static_cast<uint8_t>((board_.Sid() ? 0x80 : 0) | (regs.pending & 0x70) | (ie ? 0x08 : 0) |
                                    (regs.mask & 0x07));
       break;
     }
@@ -469,6 +515,7 @@ inline int Core<Board>::Execute() {
       const uint8_t a = R(kA);
       if (a & 0x08) regs.mask = a & 0x07;
       if (a & 0x10) regs.pending = static_cast<uint8_t>(regs.pending & ~0x40);
+      UpdateIrq();
       if (a & 0x40) {
         regs.sod = (a & 0x80) != 0;
         board_.Sod(regs.sod);
@@ -546,8 +593,15 @@ inline int Core<Board>::Execute() {
       regs.set_hl(de);
       break;
     }
-    case 0xF3: regs.ie = false; break;  // DI
-    case 0xFB: regs.ie = true; break;   // EI
+    case 0xF3:  // DI
+      regs.ie = false;
+      UpdateIrq();
+      break;
+    case 0xFB:  // EI: taken effect after the next instruction
+      regs.ie = true;
+      regs.eiAt = regs.instructions + 1;
+      UpdateIrq();
+      break;
 
     // The undocumented instructions.
     case 0x08: Dsub(); break;  // DSUB
@@ -594,5 +648,48 @@ inline int Core<Board>::Execute() {
 #undef I8085_ALU_ROW
 #undef I8085_REG_ROW
 #undef I8085_COND_ROW
+
+// Interrupts are taken between instructions by whoever steps the processor
+// on a board that has them (the kit's monitor): StepWithInterrupts takes a
+// due one, else executes an instruction. Step and Run alone never take one,
+// so that the bare machines (kit85 cpm, the benchmarks) run the plain loop.
+//
+// TakeInterrupt takes the interrupt that is due, if any, as the chip does:
+// PC pushed, IE cleared, a jump to 24h (TRAP), 3Ch, 34h or 2Ch. Returns its
+// T-states, 0 when none was due. The instruction after an EI always runs
+// first.
+template <class Board>
+int TakeInterrupt(Core<Board>& cpu) {
+  Registers& regs = cpu.regs;
+  if (!regs.irq || (regs.instructions == regs.eiAt && !regs.trap)) return 0;
+  uint16_t vector;
+  if (regs.trap) {
+    regs.trap = false;
+    regs.trapIe = regs.ie;
+    regs.rimAfterTrap = true;
+    vector = 0x24;
+  } else {
+    const uint8_t due = static_cast<uint8_t>(regs.pending & ~(regs.mask << 4) & 0x70);
+    if (!regs.ie || due == 0) return 0;
+    const uint8_t bit = due & 0x40 ? 0x40 : due & 0x20 ? 0x20 : 0x10;
+    regs.pending = static_cast<uint8_t>(regs.pending & ~bit);
+    vector = bit == 0x40 ? 0x3C : bit == 0x20 ? 0x34 : 0x2C;
+  }
+  regs.ie = false;
+  regs.halted = false;
+  cpu.Push(regs.pc);
+  regs.pc = vector;
+  cpu.UpdateIrq();
+  regs.cycles += 12;
+  return 12;
+}
+
+template <class Board>
+int StepWithInterrupts(Core<Board>& cpu) {
+  if (cpu.regs.irq) {
+    if (const int t = TakeInterrupt(cpu)) return t;
+  }
+  return cpu.Step();
+}
 
 }  // namespace i8085

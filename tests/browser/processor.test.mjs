@@ -42,6 +42,19 @@ test('the model switch is remembered, shows SP and the 8085 set; IN reads the in
   assert.equal(await page.textContent('#SPe'), '2FFE');
   assert.equal(st.MemDisp, 'E   ');
 
+  // TRAP from its button: LXI SP,3000h; L: JMP L, the handler at 0024h
+  // counts in C.
+  await enterProgram(page, '0024', ['0C', 'C9']);
+  await enterProgram(page, '2100', ['31', '00', '30', 'C3', '03', '21']);
+  await runFrom(page, '2100');
+  await frames(page, 2);
+  await page.click('#interrupts button[data-interrupt="TRAP"]');
+  await frames(page, 2);
+  st = await state(page);
+  assert.equal(st.C, '01');
+  assert.equal(st.RunExecute, true);
+  await press(page, 'StopExecution');
+
   await page.reload();
   await enterSimulator(page);
   await frames(page, 2);

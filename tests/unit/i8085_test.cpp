@@ -83,6 +83,11 @@ void Apply(Machine& m, const std::string& words) {
       r.mask = static_cast<uint8_t>(Hex(v));
     } else if (k == "pending") {
       r.pending = static_cast<uint8_t>(Hex(v));
+    } else if (k == "raise") {  // last in a setup: it looks at IE and the masks
+      m.cpu.Raise(v == "trap"  ? i8085::Interrupt::kTrap
+                  : v == "7.5" ? i8085::Interrupt::kRst75
+                  : v == "6.5" ? i8085::Interrupt::kRst65
+                               : i8085::Interrupt::kRst55);
     } else {
       ADD_FAILURE() << "unknown setup word " << w;
     }
@@ -149,7 +154,7 @@ void RunCases(const std::vector<Case>& cases) {
     Machine m;
     Load(m, c.program);
     Apply(m, c.setup);
-    for (int i = 0; i < c.steps; ++i) m.cpu.Step();
+    for (int i = 0; i < c.steps; ++i) i8085::StepWithInterrupts(m.cpu);
     const std::string diff = Check(m, c.expect);
     EXPECT_TRUE(diff.empty()) << c.name << ":" << diff;
   }
@@ -304,6 +309,22 @@ TEST(I8085, UndocumentedInstructions) {
       // A signed comparison: CMP sets K when A is below the operand.
       {"CMP then JK", "A=FE B=01", "B8 FD 34 12", 2, "PC=1234"},
       {"CMP then JNK", "A=01 B=FE", "B8 DD 34 12", 2, "PC=1234"},
+  });
+}
+
+TEST(I8085, Interrupts) {
+  RunCases({
+      {"TRAP at once, IE cleared", "SP=3000 ie=1 raise=trap", "00", 1, "PC=24 SP=2FFE M2FFE=00 M2FFF=00 ie=0 T=12"},
+      {"RST 7.5 masked after reset", "ie=1 raise=7.5", "00", 1, "PC=1 pending=40"},
+      {"RST 7.5 unmasked", "SP=3000 ie=1 mask=0 raise=7.5", "00", 1, "PC=3C pending=0 ie=0 T=12"},
+      {"RST 6.5 first, 5.5 stays pending", "SP=3000 ie=1 mask=0 pending=10 raise=6.5", "00", 1,
+       "PC=34 pending=10"},
+      {"masked 6.5 lets 5.5 through", "SP=3000 ie=1 mask=2 pending=20 raise=5.5", "00", 1, "PC=2C pending=20"},
+      {"IE off: nothing taken", "ie=0 mask=0 raise=5.5", "00", 1, "PC=1 pending=10"},
+      {"EI: the next instruction runs first", "SP=3000 mask=0 raise=5.5", "FB 00 00", 3, "PC=2C M2FFE=02 T=20"},
+      {"DI holds it off", "SP=3000 ie=1 mask=0", "F3 00", 2, "PC=2"},
+      {"SIM unmasks a pending one", "SP=3000 ie=1 A=08 raise=5.5", "30 00", 2, "PC=2C M2FFE=01"},
+      {"RIM after TRAP: IE as before it", "SP=3000 ie=1 M0024=20 raise=trap", "00", 2, "A=0F ie=0"},
   });
 }
 

@@ -1,7 +1,8 @@
 // The processor bar: the model control (the kit's own model or the exact
 // Intel 8085), the speed control (ten instructions a frame, the real
 // 3.072 MHz, or as fast as the frame allows), the exact model's stack
-// pointer, and the input-port panel whose values IN reads. The model and
+// pointer, the input-port panel whose values IN reads, and the exact
+// model's interrupt buttons (TRAP, RST 7.5, 6.5, 5.5). The model and
 // the speed are settings the kit keeps in its store; the bar only shows
 // them and reports changes.
 import { page, $ } from './context.js';
@@ -45,7 +46,17 @@ function build() {
     el('button', { type: 'submit', className: 'btn btn-ghost cpu-set', text: 'Set' }),
     el('output', { id: 'inport-status', className: 'cpu-status', 'aria-live': 'polite' }),
   ]);
-  const wrap = el('div', { className: 'cpu-wrap' }, [bar, ports]);
+  const irq = el('div', { id: 'interrupts', className: 'cpu-irq', role: 'group', 'aria-label': 'Interrupts', hidden: true }, [
+    el('span', { className: 'cpu-label', text: 'Interrupt' }),
+    ...[['TRAP', 'TRAP'], ['7.5', 'RST 7.5'], ['6.5', 'RST 6.5'], ['5.5', 'RST 5.5']].map(([line, text]) =>
+      el('button', { type: 'button', className: 'btn btn-ghost cpu-set', text, 'data-interrupt': line,
+        title: line === 'TRAP' ? 'TRAP: taken at once, to 0024h' : `RST ${line}: taken when EI and SIM allow it` })),
+  ]);
+  irq.addEventListener('click', (ev) => {
+    const b = ev.target.closest('button[data-interrupt]');
+    if (b) api.interrupt(b.dataset.interrupt);
+  });
+  const wrap = el('div', { className: 'cpu-wrap' }, [bar, ports, irq]);
   const deck = $('.deck');
   deck.insertBefore(wrap, deck.firstChild);
 
@@ -78,6 +89,7 @@ function refresh() {
     shown.model = s.model;
     $('#model').value = s.model;
     $('#sp-box').hidden = s.model !== '8085';
+    $('#interrupts').hidden = s.model !== '8085';
   }
   if (s.speed !== shown.speed) {
     shown.speed = s.speed;
@@ -105,6 +117,7 @@ export function installProcessor() {
     setModel: m.cwrap('kit85_set_model', 'number', ['string']),
     setSpeed: m.cwrap('kit85_set_speed', 'number', ['string']),
     setInport: m.cwrap('kit85_set_inport', 'number', ['number', 'string']),
+    interrupt: m.cwrap('kit85_interrupt', 'number', ['string']),
   };
   build();
   requestAnimationFrame(tick);
