@@ -44,6 +44,9 @@ const i8085::Registers* Exicuter::exactRegisters() const {
 void Exicuter::SetModel(CpuModel m, bool remember) {
   if (remember) dat_.store().SetString(kModelKey, m == CpuModel::kIntel8085 ? "8085" : "kit");
   if (m == model) return;
+  // A run does not go on in another processor: the switch ends it, as STOP
+  // would.
+  if (RunExecute) StopExecution();
   if (!exact_) exact_ = std::make_unique<ExactModel>(*this);
   i8085::Registers& r = exact_->cpu.regs;
   std::string* texts[] = {&B, &C, &D, &E, &H, &L, nullptr, &A};
