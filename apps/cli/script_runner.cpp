@@ -12,6 +12,7 @@
 #include "app/text_out.h"
 #include "native/headless_platform.h"
 #include "native/local_ads.h"
+#include "script_debug.h"
 #include "script_programs.h"
 
 namespace cli {
@@ -44,6 +45,12 @@ bool IsUpperHex4(const std::string& s) {
 }
 
 struct LineError {
+  std::string message;
+};
+
+// The line was carried out, or refused by the kit, as the message says on
+// standard error; the script goes on.
+struct LineNote {
   std::string message;
 };
 
@@ -277,6 +284,9 @@ void Runner::Line(const std::string& raw) {
     engine::Ui& ui = engine().ui();
     Print("{\"bin\":" + textout::Json(ui.Input("bincode").text()) + ",\"deci\":" +
           textout::Json(ui.Input("decicode").text()) + ",\"hex\":" + textout::Json(ui.Input("hexcode").text()) + "}");
+  } else if (const DebugCommandResult r = DebugCommand(app(), w); r.handled) {
+    if (!r.error.empty()) throw LineError{r.error};
+    if (!r.note.empty()) throw LineNote{r.note};
   } else {
     throw LineError{"unknown command " + Echo(cmd)};
   }
@@ -299,6 +309,9 @@ int RunScript(std::istream& in, std::ostream& out, std::ostream& err, engine::Pr
       out.flush();
       err << "error: line " << number << ": " << e.message << '\n';
       return 2;
+    } catch (const LineNote& e) {
+      out.flush();
+      err << "note: line " << number << ": " << e.message << '\n' << std::flush;
     }
   }
   return 0;

@@ -58,6 +58,13 @@ void KitApp::BuildMain(engine::Scene& scene) {
   main_.exicuter = &exicuter;
   main_.display = &display;
 
+  // The debugger hears every step and every cell change.
+  auto& debugger = scene.Add<debug::Debugger>(exicuter, display, dat, engine_.store());
+  exicuter.SetStepHooks(&debugger);
+  dat.SetObserver(&debugger);
+  debugger.debugmsg = &ui.Label("debugmsg");
+  main_.debugger = &debugger;
+
   const engine::Font* digit = ui.GetFont("digit");
   const engine::Font* segment = ui.GetFont("segment");
   engine::Label* digits[6];
@@ -144,11 +151,23 @@ void KitApp::BuildMain(engine::Scene& scene) {
       {"StopExecution", [&exicuter] { exicuter.StopExecution(); }},
       {"SingleStepGo", [&exicuter] { exicuter.SingleStepGo(); }},
       {"snglnext", [&exicuter] { exicuter.snglnext(); }},
-      {"stopSinglestep", [&exicuter] { exicuter.stopSinglestep(); }},
+      {"stopSinglestep", [&exicuter, &debugger] {
+         exicuter.stopSinglestep();
+         debugger.EndStepping();
+       }},
+      {"stepback", [&debugger] { debugger.Back(1); }},
+      {"stepover", [&debugger] { debugger.Over(); }},
       {"next", [&display] { display.next(); }},
       {"Pre", [&display] { display.Pre(); }},
-      {"Reset", [&display] { display.Reset(); }},
-      {"ResetRunning", [&display] { display.ResetRunning(); }},
+      // The panel's resets end a run the debugger stopped, as SS END does.
+      {"Reset", [&display, &debugger] {
+         display.Reset();
+         debugger.EndStepping();
+       }},
+      {"ResetRunning", [&display, &debugger] {
+         display.ResetRunning();
+         debugger.EndStepping();
+       }},
       {"Relocate", [&display] { display.Relocate(); }},
       {"clearto00", [&display] { display.clearto00(); }},
       {"resetmenm", [&starter] { starter.resetmenm(); }},

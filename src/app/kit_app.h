@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cpu/exicuter.h"
+#include "debug/debugger.h"
 #include "engine/ad_service.h"
 #include "engine/engine.h"
 #include "memory/dat.h"
@@ -35,6 +36,7 @@ struct MainScene {
   std::unique_ptr<Dat> dat;
   Exicuter* exicuter = nullptr;
   Display* display = nullptr;
+  debug::Debugger* debugger = nullptr;
   std::array<Buttoncall*, 16> keys{};
   Starter* starter = nullptr;
   int_Ads* intAds = nullptr;

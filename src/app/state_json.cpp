@@ -118,8 +118,13 @@ std::string KitApp::StateJson() {
   o.Text("model", exact ? "8085" : "kit");
   o.Raw("SP", exact ? std::to_string(exact->sp) : std::string("null"));
   o.Number("cycles", x.cycles);
-  o.Raw("breakpoints", "[]");
-  o.Number("history", 0);
+  std::string breakpoints = "[";
+  for (uint16_t a : m->debugger->breakpoints().List()) {
+    if (breakpoints.size() > 1) breakpoints += ',';
+    breakpoints += std::to_string(a);
+  }
+  o.Raw("breakpoints", breakpoints + "]");
+  o.Number("history", static_cast<long long>(m->debugger->history()));
   // The segments the six digits light (bit 0 segment a ... bit 6 segment g).
   std::string segments = "[";
   for (uint8_t m : d.Segments()) {

@@ -41,6 +41,14 @@ const i8085::Registers* Exicuter::exactRegisters() const {
   return model == CpuModel::kIntel8085 && exact_ ? &exact_->cpu.regs : nullptr;
 }
 
+const i8085::Registers* Exicuter::exactModelRegisters() const { return exact_ ? &exact_->cpu.regs : nullptr; }
+
+void Exicuter::RestoreExact(const i8085::Registers& r) {
+  if (!exact_) exact_ = std::make_unique<ExactModel>(*this);
+  exact_->cpu.regs = r;
+  if (model == CpuModel::kIntel8085) MirrorExact();
+}
+
 void Exicuter::SetModel(CpuModel m, bool remember) {
   if (remember) dat_.store().SetString(kModelKey, m == CpuModel::kIntel8085 ? "8085" : "kit");
   if (m == model) return;

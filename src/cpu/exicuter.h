@@ -125,6 +125,11 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   // "5.5". False in the kit's model, which has no interrupts, or for any
   // other name.
   bool RaiseInterrupt(std::string_view line);
+  // The exact model's registers as a step back puts them back (any model),
+  // mirrored into the texts, flags and pointer when it is the model.
+  void RestoreExact(const i8085::Registers& r);
+  bool hasExactModel() const { return exact_ != nullptr; }
+  const i8085::Registers* exactModelRegisters() const;
   // The page's input-port panel: what IN of the port reads (both models),
   // a byte text of one or two hexadecimal digits.
   bool SetInputPort(int port, std::string_view value);
@@ -177,6 +182,13 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   // console put back as the debugger had kept it (a step back).
   const std::deque<std::size_t>& consoleLineLengths() const { return consoleLineLengths_; }
   void RestoreConsole(std::string_view text, std::deque<std::size_t> lengths);
+  // Setval writes a label only when its register differs from what it gave
+  // the label last; after the labels were written by others (a step back
+  // puts them back as they were), it must look at every one again.
+  void ForgetPanel() {
+    for (auto*& l : shownLabel_) l = nullptr;
+    shownFlagLabel_ = nullptr;
+  }
 
   Display& display() { return *display_; }
   Dat& memory() { return dat_; }
@@ -325,10 +337,6 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
 
   // What Setval last gave each register label, packed (see exicuter.cpp).
   void ShowRegister(int i, engine::Label* label, const std::string& text);
-  void ForgetPanel() {
-    for (auto*& l : shownLabel_) l = nullptr;
-    shownFlagLabel_ = nullptr;
-  }
   bool deferRefresh_ = false;
   bool refreshPending_ = false;
   engine::Label* shownLabel_[7] = {};

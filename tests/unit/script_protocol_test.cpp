@@ -64,6 +64,16 @@ TEST(ScriptLines, BadLinesStopTheScriptWithTheirLineNumber) {
       {"state now\n", "", "error: line 1: "},
       {"GO GO\n", "", "error: line 1: "},
       {"entries 1\n", "", "error: line 1: "},
+      {"break\n", "", "error: line 1: "},
+      {"break 20\n", "", "error: line 1: "},
+      {"break 2a00\n", "", "error: line 1: "},
+      {"break 2000 2001\n", "", "error: line 1: "},
+      {"unbreak 20000\n", "", "error: line 1: "},
+      {"back 0\n", "", "error: line 1: "},
+      {"back -1\n", "", "error: line 1: "},
+      {"back 100000001\n", "", "error: line 1: "},
+      {"back 1 2\n", "", "error: line 1: "},
+      {"over now\n", "", "error: line 1: "},
   };
   for (const Case& c : cases) {
     const Result r = RunLines(c.script);
@@ -72,6 +82,20 @@ TEST(ScriptLines, BadLinesStopTheScriptWithTheirLineNumber) {
     EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << c.script << " gave " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
+}
+
+// A step back that the kit refuses is no bad line: a note on standard
+// error, and the script goes on.
+TEST(ScriptLines, RefusedStepsBackAreNotedAndTheScriptGoesOn) {
+  const Result r = RunLines("back\npoke 2000 3C 76\nback 3\nload 2000\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "\"3C\"\n");
+  EXPECT_EQ(r.err,
+            "note: line 1: Step back: nothing to undo, this is the start of the history.\n"
+            "note: line 3: Step back: nothing to undo, this is the start of the history.\n");
+  const Result over = RunLines("poke 2000 3C C3 00 20\nGO\nkey 2\nkey 0\nkey 0\nkey 0\nFill\nover\n");
+  EXPECT_EQ(over.code, 0);
+  EXPECT_EQ(over.err.rfind("note: line 8: Step over: a run is in progress", 0), 0u) << over.err;
 }
 
 TEST(ScriptLines, BlanksCommentsAndCarriageReturnsAreSkipped) {

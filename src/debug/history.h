@@ -1,0 +1,156 @@
+// The step history: for each executed instruction, the machine's small
+// state as it was before it (a fixed number of bytes, packed by the
+// machine's adapters) and a journal of what it and anything after it
+// overwrote of the big parts (memory cells, ports, console lines). Undoing
+// the newest step replays its journal backwards and gives back its state.
+//
+// Only the newest step's state is kept whole. Each older one is kept as
+// the words in which it differs from the state of the step after it (an
+// instruction changes a few: the counter, a register, the flags), written
+// into its journal when the next step opens; undoing a step rebuilds the
+// state of the one before from the state just restored.
+//
+// Both the steps and their journals live in rings that grow on demand up
+// to their caps and never beyond: the oldest steps are dropped first, by
+// count (kMaxSteps) or when their journals no longer fit
+// (kMaxJournalBytes). A history that was never used holds no memory.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace debug {
+
+// What a journal entry records; the payload layout is History's own.
+enum class Delta : uint8_t {
+  kCellAbsent,   // a regular cell that had no entry (u16 cell)
+  kCellText,     // a regular cell that held two characters (u16 cell, 2 chars)
+  kEntry,        // any other entry: key, had, isInt, int, text
+  kPort,         // a port: number, had, text
+  kBlob,         // an adapter's own bytes (tag, bytes): panel buffer, labels, wide state
+  kConsoleLine,  // a line appended to the console
+  kConsoleDrop,  // the console's oldest line, dropped (its text)
+  kState,        // the words of the step's state that the next step's differ in
+};
+
+// One journal entry as read back.
+struct DeltaView {
+  Delta kind;
+  uint16_t cell = 0;
+  uint8_t small = 0;        // port number, blob tag
+  bool had = false;         // kEntry, kPort: there was an entry / a value
+  bool isInt = false;
+  int32_t intValue = 0;
+  std::string_view key;     // kEntry
+  std::string_view text;    // kCellText (2 chars), kEntry, kPort, kBlob, kConsoleDrop
+};
+
+class History {
+ public:
+  static constexpr std::size_t kMaxSteps = std::size_t{1} << 17;          // 131,072
+  static constexpr std::size_t kMaxJournalBytes = std::size_t{1} << 23;   // 8 MiB
+
+  // A step's state: at most this many words.
+  static constexpr std::size_t kMaxStateWords = 48;
+
+  explicit History(std::size_t stateBytes, std::size_t maxSteps = kMaxSteps,
+                   std::size_t maxJournalBytes = kMaxJournalBytes);
+
+  std::size_t steps() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  std::size_t stateBytes() const { return stateBytes_; }
+  // Bytes held now by the rings (their capacity), and bytes in use.
+  std::size_t bytesReserved() const {
+    return starts_.size() * sizeof(uint64_t) + journal_.size() + sizeof states_;
+  }
+  std::size_t bytesUsed() const { return count_ * sizeof(uint64_t) + (head_ - JournalStart(0)); }
+
+  // Where the next step's state is written (stateBytes bytes, rounded up
+  // to whole words), before Open; valid until the next call of History.
+  uint8_t* NextState() { return reinterpret_cast<uint8_t*>(states_[1 - newest_].data()); }
+  // Opens a step whose state before it is in NextState(). The oldest step
+  // goes when the ring is full.
+  void Open();
+  void Clear();
+
+  // Journal entries of the newest step. Nothing is recorded while the
+  // history is empty. When one step's journal outgrows the whole ring, the
+  // history is cleared (there is no complete step left to undo).
+  void CellAbsent(uint16_t cell);
+  void CellText(uint16_t cell, char c0, char c1);
+  void Entry(std::string_view key, bool had, bool isInt, int32_t intValue, std::string_view text);
+  void Port(uint8_t port, bool had, std::string_view text);
+  void Blob(uint8_t tag, std::string_view bytes);
+  void ConsoleLine();
+  void ConsoleDrop(std::string_view line);
+
+  // Undoes the newest step: `apply` gets each of its journal entries,
+  // newest first; the step's state (stateBytes) is copied into `state`.
+  // The step is gone afterwards. The history must not be empty.
+  template <typename F>
+  void PopNewest(uint8_t* state, F&& apply) {
+    std::memcpy(state, states_[newest_].data(), stateBytes_);
+    const uint64_t from = JournalStart(count_ - 1);
+    Collect(from, head_);
+    for (std::size_t i = offsets_.size(); i-- > 0;) apply(Read(offsets_[i]));
+    head_ = from;
+    --count_;
+    if (count_ > 0) TakeOlderState();
+  }
+
+ private:
+  // Ring positions grow without end; the buffers are indexed modulo their
+  // (power of two) sizes.
+  uint64_t JournalStart(std::size_t i) const {
+    return i >= count_ ? head_ : starts_[(first_ + i) & (starts_.size() - 1)];
+  }
+  // The offsets of the entries from `from` to `to`, in offsets_.
+  void Collect(uint64_t from, uint64_t to);
+  // The newest step's state from the one after it and the
+  // difference at the end of its journal, which goes.
+  void TakeOlderState();
+  void DropOldest();
+  // Makes room for n more journal bytes; false when the newest step alone
+  // would not fit (the history has been cleared).
+  bool Reserve(std::size_t n) {
+    // Room for n bytes and the few that Put may write past them.
+    if (count_ > 0 && head_ + n + kSlack - JournalStart(0) <= journal_.size()) return true;
+    return ReserveSlow(n);
+  }
+  bool ReserveSlow(std::size_t n);
+  static constexpr std::size_t kSlack = 8;
+  // A state difference: its kind, the 64-bit mask of the words that differ.
+  static constexpr std::size_t kStateHead = 9;
+  void Put(const void* data, std::size_t n);
+  void PutByte(uint8_t b) { Put(&b, 1); }
+  void PutU32(uint32_t v) { Put(&v, 4); }
+  void Get(uint64_t pos, void* out, std::size_t n) const;
+  uint8_t ByteAt(uint64_t pos) const { return journal_[pos & (journal_.size() - 1)]; }
+  uint32_t U32At(uint64_t pos) const;
+  std::size_t EntrySize(uint64_t pos) const;
+  DeltaView Read(uint64_t pos);
+  // Grows a ring to hold `need` bytes from `tail` to `head`, keeping the
+  // live bytes at their positions.
+  static void Grow(std::vector<uint8_t>& ring, std::size_t need, std::size_t cap, uint64_t tail, uint64_t head);
+
+  std::size_t stateBytes_;
+  std::size_t stateWords_;
+  std::size_t maxSteps_;
+  std::size_t maxJournal_;
+  std::vector<uint64_t> starts_;  // where each step's journal starts, ring
+  std::vector<uint8_t> journal_;  // entries, ring
+  // The newest step's state, whole, and the next one's as it is written.
+  std::array<std::array<uint32_t, kMaxStateWords>, 2> states_{};
+  int newest_ = 0;
+  uint64_t first_ = 0;            // number of the oldest step
+  std::size_t count_ = 0;
+  uint64_t head_ = 0;             // journal write position
+  std::vector<uint64_t> offsets_;
+  std::vector<char> scratch_;     // an entry that wraps round the ring's end, read back
+};
+
+}  // namespace debug

@@ -1,0 +1,361 @@
+#include "debug/step_state.h"
+
+#include <cassert>
+#include <cstddef>
+#include <cstring>
+
+#include "cpu/exicuter.h"
+#include "cpu/i8085.h"
+#include "cpu/opcodes.h"
+#include "panel/display.h"
+
+namespace debug {
+
+namespace {
+
+// The wide form: texts one after the other, each with its length.
+void PutText(std::string& wide, std::string_view t) {
+  const uint32_t n = static_cast<uint32_t>(t.size());
+  wide.append(reinterpret_cast<const char*>(&n), 4);
+  wide.append(t);
+}
+std::string_view TakeText(std::string_view& wide) {
+  assert(wide.size() >= 4);
+  uint32_t n;
+  std::memcpy(&n, wide.data(), 4);
+  const std::string_view t = wide.substr(4, n);
+  wide.remove_prefix(4 + n);
+  return t;
+}
+
+// Word by word, so that the packed state is put together in registers and
+// stored whole: byte writes into a buffer that is then copied as words
+// would stall the copy.
+struct KitPacked {
+  int32_t pointer;
+  uint32_t mpSize;
+  uint32_t retSize;
+  int32_t retTop;
+  uint32_t mpTop;     // the four characters of the data stack's top entry
+  uint32_t flags;     // Sign Zero AxCy Par Car b2 b4 b6 (bits 0-7), the mask's digits (bits 8-15)
+  uint64_t regsABCD;  // two characters a register, A in the low bytes
+  uint64_t regsEHL;   // E, H, L, then the seven lengths, two bits each, in the top 16 bits
+};
+static_assert(sizeof(KitPacked) == 40);
+
+std::string* Registers(Exicuter& x, std::string* (&r)[7]) {
+  std::string* regs[7] = {&x.A, &x.B, &x.C, &x.D, &x.E, &x.H, &x.L};
+  std::memcpy(r, regs, sizeof regs);
+  return r[0];
+}
+
+int32_t* Flags(Exicuter& x, int32_t* (&f)[8]) {
+  int32_t* flags[8] = {&x.Sign, &x.Zero, &x.AxCy, &x.Par, &x.Car, &x.b2, &x.b4, &x.b6};
+  std::memcpy(f, flags, sizeof flags);
+  return f[0];
+}
+
+}  // namespace
+
+std::size_t KitModelState::Size() const { return sizeof(KitPacked); }
+
+// A register text of up to two characters as a 16-bit word, its length
+// added to lens; false for a longer one.
+inline bool PackShort(const std::string& t, uint64_t& word, int slot, uint32_t& lens, int i) {
+  const std::size_t n = t.size();
+  const auto* d = reinterpret_cast<const unsigned char*>(t.data());
+  const uint64_t c0 = n > 0 ? d[0] : 0;
+  const uint64_t c1 = n > 1 ? d[1] : 0;
+  word |= (c0 | c1 << 8) << (16 * slot);
+  lens |= static_cast<uint32_t>(n & 3) << (2 * i);
+  return n <= 2;
+}
+
+inline void UnpackShort(std::string& t, uint64_t word, int slot, uint32_t lens, int i) {
+  const std::size_t n = (lens >> (2 * i)) & 3;
+  const char c[2] = {static_cast<char>(word >> (16 * slot)), static_cast<char>(word >> (16 * slot + 8))};
+  // Most steps leave a register as it was: no write.
+  if (t.size() == n && (n == 0 || t[0] == c[0]) && (n < 2 || t[1] == c[1])) return;
+  t.assign(c, n);
+}
+
+bool KitModelState::Save(uint8_t* out, std::string& wide) const {
+  Exicuter& x = x_;
+  // Each field goes to its place in out at once: a local struct copied
+  // whole would be read wider than it was written, and wait for it.
+  const auto put32 = [out](std::size_t at, uint32_t v) { std::memcpy(out + at, &v, 4); };
+  const auto put64 = [out](std::size_t at, uint64_t v) { std::memcpy(out + at, &v, 8); };
+  put32(offsetof(KitPacked, pointer), static_cast<uint32_t>(x.pointer));
+  put32(offsetof(KitPacked, mpSize), static_cast<uint32_t>(x.MPstack.size()));
+  put32(offsetof(KitPacked, retSize), static_cast<uint32_t>(x.tem_pnt.size()));
+  put32(offsetof(KitPacked, retTop), static_cast<uint32_t>(x.tem_pnt.empty() ? 0 : x.tem_pnt.back()));
+  bool packs = true;
+  uint32_t top = 0;
+  if (!x.MPstack.empty()) {
+    const std::string& t = x.MPstack.back();
+    if (t.size() == 4) {
+      std::memcpy(&top, t.data(), 4);
+    } else {
+      packs = false;
+    }
+  }
+  put32(offsetof(KitPacked, mpTop), top);
+  uint64_t abcd = 0, ehl = 0;
+  uint32_t lens = 0;
+  packs = PackShort(x.A, abcd, 0, lens, 0) & packs;
+  packs = PackShort(x.B, abcd, 1, lens, 1) & packs;
+  packs = PackShort(x.C, abcd, 2, lens, 2) & packs;
+  packs = PackShort(x.D, abcd, 3, lens, 3) & packs;
+  packs = PackShort(x.E, ehl, 0, lens, 4) & packs;
+  packs = PackShort(x.H, ehl, 1, lens, 5) & packs;
+  packs = PackShort(x.L, ehl, 2, lens, 6) & packs;
+  put64(offsetof(KitPacked, regsABCD), abcd);
+  put64(offsetof(KitPacked, regsEHL), ehl | static_cast<uint64_t>(lens) << 48);
+  const int32_t f[8] = {x.Sign, x.Zero, x.AxCy, x.Par, x.Car, x.b2, x.b4, x.b6};
+  uint32_t bits = 0, other = 0;
+  for (int i = 0; i < 8; ++i) {
+    bits |= static_cast<uint32_t>(f[i] & 1) << i;
+    other |= static_cast<uint32_t>(f[i]) & ~1u;
+  }
+  packs = packs && other == 0;
+  // The mask changes only with SIM: its packed form is kept for the text
+  // last seen.
+  if (x.maskstatus.size() == 8) {
+    uint64_t text;
+    std::memcpy(&text, x.maskstatus.data(), 8);
+    if (text != lastMaskText_) {
+      lastMaskText_ = text;
+      lastMaskOk_ = true;
+      lastMask_ = 0;
+      for (char c : x.maskstatus) {
+        lastMaskOk_ = lastMaskOk_ && (c == '0' || c == '1');
+        lastMask_ = static_cast<uint8_t>(lastMask_ << 1 | (c == '1' ? 1 : 0));
+      }
+    }
+    bits |= static_cast<uint32_t>(lastMask_) << 8;
+    packs = packs && lastMaskOk_;
+  } else {
+    packs = false;
+  }
+  put32(offsetof(KitPacked, flags), bits);
+  if (packs) return true;
+  std::string* regs[7];
+  Registers(x, regs);
+  int32_t* flags[8];
+  Flags(x, flags);
+  wide.clear();
+  for (std::string* r : regs) PutText(wide, *r);
+  for (int32_t* fl : flags) wide.append(reinterpret_cast<const char*>(fl), 4);
+  PutText(wide, x.maskstatus);
+  PutText(wide, x.MPstack.empty() ? std::string_view() : std::string_view(x.MPstack.back()));
+  return false;
+}
+
+void KitModelState::Restore(const uint8_t* in, std::string_view wide) {
+  Exicuter& x = x_;
+  KitPacked p;
+  std::memcpy(&p, in, sizeof p);
+  x.pointer = p.pointer;
+  std::string* regs[7];
+  Registers(x, regs);
+  int32_t* flags[8];
+  Flags(x, flags);
+  char top[4];
+  std::memcpy(top, &p.mpTop, 4);
+  std::string_view mpTop(top, 4);
+  if (wide.empty()) {
+    const uint32_t lens = static_cast<uint32_t>(p.regsEHL >> 48);
+    for (int i = 0; i < 7; ++i) UnpackShort(*regs[i], i < 4 ? p.regsABCD : p.regsEHL, i < 4 ? i : i - 4, lens, i);
+    for (int i = 0; i < 8; ++i) *flags[i] = (p.flags >> i) & 1;
+    char mask[8];
+    for (int i = 0; i < 8; ++i) mask[i] = static_cast<char>('0' + ((p.flags >> (15 - i)) & 1));
+    if (x.maskstatus != std::string_view(mask, 8)) x.maskstatus.assign(mask, 8);
+  } else {
+    for (std::string* r : regs) r->assign(TakeText(wide));
+    for (int32_t* f : flags) {
+      std::memcpy(f, wide.data(), 4);
+      wide.remove_prefix(4);
+    }
+    x.maskstatus.assign(TakeText(wide));
+    mpTop = TakeText(wide);
+  }
+  // The step popped at most the top entry of each stack and pushed after
+  // that: below the old top nothing has changed.
+  if (p.mpSize == 0) {
+    x.MPstack.clear();
+  } else {
+    assert(x.MPstack.size() + 1 >= p.mpSize);
+    x.MPstack.resize(p.mpSize - 1);
+    x.MPstack.emplace_back(mpTop);
+  }
+  if (p.retSize == 0) {
+    x.tem_pnt.clear();
+  } else {
+    assert(x.tem_pnt.size() + 1 >= p.retSize);
+    x.tem_pnt.resize(p.retSize - 1);
+    x.tem_pnt.push_back(p.retTop);
+  }
+}
+
+int32_t KitModelState::ProgramCounter() const { return x_.pointer; }
+
+int64_t KitModelState::CallDepth() const { return static_cast<int64_t>(x_.tem_pnt.size()); }
+
+int KitModelState::CallLength(int opcode) const {
+  if (opcode < 0 || opcode > 255) return 0;
+  const OpcodeInfo& op = OpcodeTable(CpuModel::kKit)[static_cast<std::size_t>(opcode)];
+  // CALL and the eight conditional calls; RST pushes nothing in the kit.
+  if (op.defined && op.group == OpGroup::kBranch && op.form == OperandForm::kA16 && op.name[0] == 'C') return op.bytes;
+  return 0;
+}
+
+namespace {
+
+struct ExactPacked {
+  i8085::Registers regs;
+  int64_t cycles;
+  uint32_t model;  // 1: the exact model runs
+  uint32_t hasRegs;
+};
+
+}  // namespace
+
+std::size_t ExactModelState::Size() const { return (sizeof(ExactPacked) + 3) / 4 * 4; }
+
+bool ExactModelState::Save(uint8_t* out, std::string&) const {
+  const i8085::Registers* r = x_.exactModelRegisters();
+  if (r != nullptr) {
+    std::memcpy(out + offsetof(ExactPacked, regs), r, sizeof *r);
+  } else {
+    std::memset(out + offsetof(ExactPacked, regs), 0, sizeof(i8085::Registers));
+  }
+  std::memcpy(out + offsetof(ExactPacked, cycles), &x_.cycles, 8);
+  const uint32_t exact = x_.model == CpuModel::kIntel8085 ? 1 : 0;
+  const uint32_t has = r != nullptr ? 1 : 0;
+  std::memcpy(out + offsetof(ExactPacked, model), &exact, 4);
+  std::memcpy(out + offsetof(ExactPacked, hasRegs), &has, 4);
+  return true;
+}
+
+void ExactModelState::Restore(const uint8_t* in, std::string_view) {
+  ExactPacked p;
+  std::memcpy(&p, in, sizeof p);
+  x_.cycles = p.cycles;
+  x_.model = p.model == 1 ? CpuModel::kIntel8085 : CpuModel::kKit;
+  if (p.hasRegs != 0) x_.RestoreExact(p.regs);
+}
+
+int32_t ExactModelState::ProgramCounter() const {
+  const i8085::Registers* r = x_.exactRegisters();
+  return r ? r->pc : x_.pointer;
+}
+
+int64_t ExactModelState::CallDepth() const {
+  // The stack grows down: a call takes SP two lower.
+  const i8085::Registers* r = x_.exactRegisters();
+  return r ? -static_cast<int64_t>(r->sp) : 0;
+}
+
+int ExactModelState::CallLength(int opcode) const {
+  if (opcode < 0 || opcode > 255) return 0;
+  const OpcodeInfo& op = OpcodeTable(CpuModel::kIntel8085)[static_cast<std::size_t>(opcode)];
+  if (!op.defined || op.group != OpGroup::kBranch) return 0;
+  // CALL, the conditional calls, RST n and RSTV: each pushes its return.
+  if (op.form == OperandForm::kA16 && op.name[0] == 'C') return op.bytes;
+  if (std::string_view(op.name) == "RST" || std::string_view(op.name) == "RSTV") return op.bytes;
+  return 0;
+}
+
+namespace {
+
+struct MonitorPacked {
+  int32_t executionCount;
+  int32_t dFlag;
+  float intdelay;
+  float intdelayStart;
+  uint32_t memDisp;  // four characters
+  uint32_t rest;     // DatDisp's two characters, the lengths (bits 16-18, 19-20), the bits (24-31)
+};
+static_assert(sizeof(MonitorPacked) == 24);
+
+enum : uint8_t {
+  kWat = 1,
+  kDelayStarted = 2,
+  kRunExecute = 4,
+  kGochk = 8,
+  kCompileSucess = 16,
+  kErrorend = 32,
+  kMemMode = 64,
+  kSegmentFont = 128,
+};
+
+bool SegmentFont(const Display& d) { return !d.svndisp.empty() && d.svndisp[0]->font() == d.seven && d.seven != d.digi; }
+
+}  // namespace
+
+std::size_t MonitorState::Size() const { return sizeof(MonitorPacked); }
+
+bool MonitorState::Save(uint8_t* out, std::string& wide) const {
+  const auto put32 = [out](std::size_t at, uint32_t v) { std::memcpy(out + at, &v, 4); };
+  put32(offsetof(MonitorPacked, executionCount), static_cast<uint32_t>(x_.executionCount));
+  put32(offsetof(MonitorPacked, dFlag), static_cast<uint32_t>(x_.dFlag));
+  std::memcpy(out + offsetof(MonitorPacked, intdelay), &x_.intdelay, 4);
+  std::memcpy(out + offsetof(MonitorPacked, intdelayStart), &x_.intdelayStart, 4);
+  const uint32_t bits = (x_.wat ? kWat : 0) | (x_.delayStarted ? kDelayStarted : 0) | (x_.RunExecute ? kRunExecute : 0) |
+                        (x_.gochk ? kGochk : 0) | (x_.compileSucess ? kCompileSucess : 0) |
+                        (x_.errorend ? kErrorend : 0) | (d_.MemMode ? kMemMode : 0) | (SegmentFont(d_) ? kSegmentFont : 0);
+  // The fields hold four and two characters nearly always.
+  const std::string& m = d_.MemDisp;
+  const std::string& t = d_.DatDisp;
+  const bool packs = m.size() <= 4 && t.size() <= 2;
+  uint32_t mem = 0, dat = 0;
+  if (packs) {
+    if (m.size() == 4) {
+      std::memcpy(&mem, m.data(), 4);
+    } else {
+      for (std::size_t i = 0; i < m.size(); ++i) mem |= static_cast<uint32_t>(static_cast<unsigned char>(m[i])) << (8 * i);
+    }
+    for (std::size_t i = 0; i < t.size(); ++i) dat |= static_cast<uint32_t>(static_cast<unsigned char>(t[i])) << (8 * i);
+  }
+  put32(offsetof(MonitorPacked, memDisp), mem);
+  put32(offsetof(MonitorPacked, rest),
+        dat | static_cast<uint32_t>(m.size() & 7) << 16 | static_cast<uint32_t>(t.size() & 3) << 19 | bits << 24);
+  if (packs) return true;
+  wide.clear();
+  PutText(wide, m);
+  PutText(wide, t);
+  return false;
+}
+
+void MonitorState::Restore(const uint8_t* in, std::string_view wide) {
+  MonitorPacked p;
+  std::memcpy(&p, in, sizeof p);
+  const uint32_t bits = p.rest >> 24;
+  x_.executionCount = p.executionCount;
+  x_.dFlag = p.dFlag;
+  x_.intdelay = p.intdelay;
+  x_.intdelayStart = p.intdelayStart;
+  x_.wat = (bits & kWat) != 0;
+  x_.delayStarted = (bits & kDelayStarted) != 0;
+  x_.RunExecute = (bits & kRunExecute) != 0;
+  x_.gochk = (bits & kGochk) != 0;
+  x_.compileSucess = (bits & kCompileSucess) != 0;
+  x_.errorend = (bits & kErrorend) != 0;
+  d_.MemMode = (bits & kMemMode) != 0;
+  if (wide.empty()) {
+    char m[4], t[2];
+    std::memcpy(m, &p.memDisp, 4);
+    t[0] = static_cast<char>(p.rest);
+    t[1] = static_cast<char>(p.rest >> 8);
+    const std::string_view mv(m, (p.rest >> 16) & 7), tv(t, (p.rest >> 19) & 3);
+    if (d_.MemDisp != mv) d_.MemDisp.assign(mv);
+    if (d_.DatDisp != tv) d_.DatDisp.assign(tv);
+  } else {
+    d_.MemDisp.assign(TakeText(wide));
+    d_.DatDisp.assign(TakeText(wide));
+  }
+  const engine::Font* font = (bits & kSegmentFont) != 0 ? d_.seven : d_.digi;
+  for (std::size_t i = 0; i < 6 && i < d_.svndisp.size(); ++i) d_.svndisp[i]->SetFont(font);
+}
+
+}  // namespace debug

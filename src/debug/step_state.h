@@ -1,0 +1,103 @@
+// The small state of a step, packed into a fixed number of bytes: what a
+// history keeps for every instruction, before it runs. A step's state is
+// made of parts, each with its adapter: the processor model's (registers,
+// flags, program counter, and for the kit's model its two stacks), and the
+// monitor's (the run loop's flags and counters, the panel's fields).
+//
+// A part that does not pack (a text longer than the packed form holds)
+// says so and hands its whole state over as a wide form, which the history
+// journals beside the step. The kit's own rules keep every text short, so
+// that is the rare path.
+//
+// A new processor model plugs in with one adapter: its registers, about 16
+// bytes for the exact 8085, whose stack is memory and so is journaled with
+// the cells.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class Display;
+class Exicuter;
+
+namespace debug {
+
+class StepState {
+ public:
+  virtual ~StepState() = default;
+  // Bytes of the packed form.
+  virtual std::size_t Size() const = 0;
+  // Packs the state now into out (Size() bytes). When it does not pack,
+  // returns false with the whole state in wide.
+  virtual bool Save(uint8_t* out, std::string& wide) const = 0;
+  // Puts back a state that Save took: from out, or from wide when Save
+  // returned false (wide is then not empty).
+  virtual void Restore(const uint8_t* in, std::string_view wide) = 0;
+};
+
+// What stepping over and running to an address need of a processor model.
+class ModelState : public StepState {
+ public:
+  virtual int32_t ProgramCounter() const = 0;
+  // How deep the calls are: grows with a call, shrinks with its return.
+  virtual int64_t CallDepth() const = 0;
+  // The length of the call instruction that `opcode` names, or 0 when it
+  // names no call.
+  virtual int CallLength(int opcode) const = 0;
+};
+
+// The kit's model: register texts, flags, the counter, the interrupt mask
+// and the two stacks. An instruction pops at most one entry of each stack,
+// so the stacks' sizes and top entries before it are enough to undo it.
+class KitModelState : public ModelState {
+ public:
+  explicit KitModelState(Exicuter& x) : x_(x) {}
+  std::size_t Size() const override;
+  bool Save(uint8_t* out, std::string& wide) const override;
+  void Restore(const uint8_t* in, std::string_view wide) override;
+  int32_t ProgramCounter() const override;
+  int64_t CallDepth() const override;
+  int CallLength(int opcode) const override;
+
+ private:
+  Exicuter& x_;
+  mutable uint64_t lastMaskText_ = 0;
+  mutable uint8_t lastMask_ = 0;
+  mutable bool lastMaskOk_ = false;
+};
+
+// The exact Intel 8085: its registers (a plain value), which of the two
+// models runs, and the T-state count. Its stack is memory, journaled with
+// the cells. Saved in either model, so that a step back across a change of
+// model gives back the model too.
+class ExactModelState : public ModelState {
+ public:
+  explicit ExactModelState(Exicuter& x) : x_(x) {}
+  std::size_t Size() const override;
+  bool Save(uint8_t* out, std::string& wide) const override;
+  void Restore(const uint8_t* in, std::string_view wide) override;
+  int32_t ProgramCounter() const override;
+  int64_t CallDepth() const override;
+  int CallLength(int opcode) const override;
+
+ private:
+  Exicuter& x_;
+};
+
+// The monitor of the board: the run loop's flags, the pause, the trace
+// counters, and the panel's two fields, entry mode and digit font.
+class MonitorState : public StepState {
+ public:
+  MonitorState(Exicuter& x, Display& d) : x_(x), d_(d) {}
+  std::size_t Size() const override;
+  bool Save(uint8_t* out, std::string& wide) const override;
+  void Restore(const uint8_t* in, std::string_view wide) override;
+
+ private:
+  Exicuter& x_;
+  Display& d_;
+};
+
+}  // namespace debug
