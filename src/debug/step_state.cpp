@@ -7,6 +7,7 @@
 #include "cpu/exicuter.h"
 #include "cpu/i8085.h"
 #include "cpu/opcodes.h"
+#include "debug/history.h"
 #include "panel/display.h"
 
 namespace debug {
@@ -277,6 +278,9 @@ struct MonitorPacked {
   uint32_t rest;     // DatDisp's two characters, the lengths (bits 16-18, 19-20), the bits (24-31)
 };
 static_assert(sizeof(MonitorPacked) == 24);
+static_assert(sizeof(KitPacked) + (sizeof(ExactPacked) + 3) / 4 * 4 + sizeof(MonitorPacked) + 4 <=
+                  4 * History::kMaxStateWords,
+              "a step's state must fit the history's words");
 
 enum : uint8_t {
   kWat = 1,
