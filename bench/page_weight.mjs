@@ -83,7 +83,10 @@ function table(title, files) {
 const load = await pageLoadFiles();
 const loadTotal = table('The page as it loads (to the simulator with the editor ready):', load);
 const cached = precacheFiles();
-const stray = filesUnder(webRoot).filter((f) => !cached.includes(f) && !f.split('/').some((p) => p.startsWith('.')));
+// Hidden files and the server's compressed copies (NAME.gz beside NAME)
+// are no files of the page.
+const stray = filesUnder(webRoot).filter((f) => !cached.includes(f) && !f.split('/').some((p) => p.startsWith('.')) &&
+  !(f.endsWith('.gz') && cached.includes(f.slice(0, -3))));
 if (stray.length) console.log(`(not in the service worker's list, left out: ${stray.join(', ')})\n`);
 const cacheTotal = table('The offline cache (every file the service worker keeps):', cached);
 const editorFiles = cached.filter((f) => /^(editor\.|examples\/|js\/(program|share|memview)\.js$)/.test(f));

@@ -273,7 +273,7 @@ test('files: a .asm opened into the editor, a .hex into memory (all or nothing),
 
   // Save .asm: the source as a download.
   let [download] = await Promise.all([page.waitForEvent('download'), page.click('button[data-op="saveasm"]')]);
-  assert.equal(download.suggestedFilename(), 'program.asm');
+  assert.equal(download.suggestedFilename(), 'mine.asm');
   assert.equal(readFileSync(await download.path(), 'utf8'), '\tORG 2400H\n\tHLT\n');
 
   // A memory range as Intel HEX, read without creating cells.

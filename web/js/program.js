@@ -27,6 +27,7 @@ const NEW_SOURCE = `; An 8085 program: Assemble puts it into memory, Run runs it
 let editor = null; // the CodeMirror editor, once its module has loaded
 let fallbackText = ''; // the source while there is no editor
 let assembled = null; // {text, model} of the last assembly written to memory
+let fileName = 'program.asm'; // what Save .asm calls the file: the name it came as
 
 // --- the kit's entry points that take and give text -----------------------
 
@@ -252,9 +253,9 @@ function download(name, text, type) {
 
 function onSaveAsm() {
   click();
-  download('program.asm', sourceText(), 'text/plain');
+  download(fileName, sourceText(), 'text/plain');
   store(DIRTY_KEY, '0');
-  status('Saved as program.asm.', 'ok');
+  status(`Saved as ${fileName}.`, 'ok');
 }
 
 function readAddress(input) {
@@ -317,6 +318,7 @@ async function onFileChosen(ev) {
   }
   if (!(await confirmReplace({ text, label: file.name }))) return;
   setSource(text, true);
+  fileName = /\.asm$/i.test(file.name) ? file.name : file.name.replace(/\.[^.]*$/, '') + '.asm';
   status(`Opened ${file.name}.`, 'ok');
 }
 
@@ -354,6 +356,7 @@ async function onExample(ev) {
   }
   if (!(await confirmReplace({ text, label: `the example “${title}”` }))) return;
   setSource(text, true);
+  fileName = file;
   status(`Example: ${title}. Assemble, then Run.`, 'ok');
 }
 
