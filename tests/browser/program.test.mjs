@@ -189,6 +189,20 @@ test('a shared link opens the same source in a fresh browser, never assembled or
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
   // The program travels in the fragment only: no request carries it.
   assert.ok(!s.requests.some((u) => u.includes('asm=')));
+  // A source that does not compress into a link of at most 32,768
+  // characters gets no link, and says why.
+  await page.evaluate(() => {
+    let t = '';
+    let x = 2463534242;
+    for (let i = 0; i < 40000; i++) {
+      x ^= x << 13; x ^= x >>> 17; x ^= x << 5;
+      t += String.fromCharCode(33 + ((x >>> 0) % 94));
+    }
+    window.kit85.setSource(t);
+  });
+  await page.click('button[data-op="share"]');
+  await page.waitForFunction(() => /No link/.test(document.querySelector('#asm-status').textContent));
+  assert.match(await page.textContent('#asm-status'), /too long for a link \(\d+ characters, at most 32768\): save it as a \.asm file/);
   await kit.close(s);
 
   // A fresh context: no stored source, nothing in memory.
