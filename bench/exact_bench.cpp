@@ -95,7 +95,7 @@ void BM_ExactAgainstPlain(benchmark::State& state) {
     auto t0 = Clock::now();
     for (int i = 0; i < kSlice; ++i) plain->Step();
     auto t1 = Clock::now();
-    exact->cpu.Run(kSlice, [] { return false; });
+    exact->cpu.Run(kSlice, [](const i8085::Registers&) { return false; });
     auto t2 = Clock::now();
     plainSeconds += std::chrono::duration<double>(t1 - t0).count();
     exactSeconds += std::chrono::duration<double>(t2 - t1).count();

@@ -22,7 +22,7 @@ EMSCRIPTEN_KEEPALIVE double kit85_bench_exact(int millions) {
   loop_program::Load(m->board.mem);
   m->cpu.regs.pc = loop_program::kStart;
   const double t0 = emscripten_get_now();
-  for (int i = 0; i < millions; ++i) m->cpu.Run(1'000'000, [] { return false; });
+  for (int i = 0; i < millions; ++i) m->cpu.Run(1'000'000, [](const i8085::Registers&) { return false; });
   const double t1 = emscripten_get_now();
   return m->cpu.regs.instructions == static_cast<uint64_t>(millions) * 1'000'000 ? t1 - t0 : -1;
 }

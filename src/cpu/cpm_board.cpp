@@ -45,7 +45,7 @@ End Machine::Run(uint64_t maxSteps, std::string& out) {
     // the RET behind it then run as instructions of the program.
     if (r.pc == 0x0005) Bdos(out);
     if (r.instructions >= maxSteps) return End::kStepLimit;
-    cpu.Run(maxSteps - r.instructions, [&r] { return r.pc <= 0x0005 && (r.pc == 0x0000 || r.pc == 0x0005); });
+    cpu.Run(maxSteps - r.instructions, [](const i8085::Registers& now) { return now.pc <= 0x0005 && (now.pc == 0x0000 || now.pc == 0x0005); });
     if (r.halted) return End::kHalted;
   }
 }

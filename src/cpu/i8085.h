@@ -92,7 +92,6 @@ struct Registers {
   bool trap = false;       // TRAP raised, not yet taken
   bool trapIe = false;     // IE as it was when TRAP was taken, for the next RIM
   bool rimAfterTrap = false;
-  bool irq = false;        // an interrupt may be due: TRAP, or IE with an unmasked pending one
   uint64_t eiAt = ~0ull;   // the instruction count just after the last EI
 
   uint8_t& a() { return r[kA]; }
@@ -137,72 +136,14 @@ inline constexpr SzpTable kSzp{};
 // high byte of the result).
 uint16_t Daa(uint8_t a, uint8_t f);
 
+// The processor's work on a registers value: Core's own, or (Run in the
+// WebAssembly build) a copy in a local variable that the compiler can keep
+// in the function's locals, no store to memory reaching it.
 template <class Board>
-class Core {
- public:
-  explicit Core(Board& board) : board_(board), t_(Timings()) {}
-
-  Registers regs;
-
-  // Power-on reset: PC 0000h, interrupts disabled and masked.
-  void Reset() {
-    const Registers fresh;
-    regs = fresh;
-  }
-
-  // Executes one instruction, or takes the interrupt that is due; returns
-  // its T-states (0 when there is no instruction at PC: the board's
-  // Undefined was called, nothing changed).
-  int Step() { return Execute(); }
-
-  // Executes up to n instructions, stopping early after a HLT, at an
-  // opcode that is none, or once stop() (asked after every instruction)
-  // says so. Returns how many it executed. An interrupt due at the start
-  // is taken first (and counts as one); one that an EI or SIM inside the
-  // run makes due waits for the next Run or Step: the loop tests nothing
-  // more than a HLT, which keeps it at its speed (bench/exact_bench.cpp). The loop keeps the step in one
-  // piece of code with the board at hand, the fast way to run many.
-  template <class Stop>
-  uint64_t Run(uint64_t n, Stop&& stop) {
-    uint64_t done = 0;
-    while (done < n) {
-      if (Execute() == 0) break;
-      ++done;
-      if (regs.halted || stop()) break;
-    }
-    return done;
-  }
-
-  Board& board() { return board_; }
-
-  // Raises an interrupt input. The buttons that raise RST 6.5 and 5.5 hold
-  // their line until the interrupt is taken (or masked and forgotten by
-  // nothing: a masked one stays pending, as RIM shows).
-  void Raise(Interrupt which) {
-    switch (which) {
-      case Interrupt::kTrap: regs.trap = true; break;
-      case Interrupt::kRst75: regs.pending |= 0x40; break;
-      case Interrupt::kRst65: regs.pending |= 0x20; break;
-      case Interrupt::kRst55: regs.pending |= 0x10; break;
-    }
-    UpdateIrq();
-  }
-
-  // Whether an interrupt may be due, after a change of TRAP, IE, the
-  // masks or the pending ones. Out of line and cold: inlined into the
-  // cases of EI, DI and SIM it costs the run loop half of its speed.
-#if defined(__GNUC__)
-  __attribute__((noinline, cold))
-#endif
-  void UpdateIrq() {
-    regs.irq = regs.trap || (regs.ie && (regs.pending & ~(regs.mask << 4) & 0x70) != 0);
-  }
-  void Push(uint16_t v) {
-    board_.Write(--regs.sp, static_cast<uint8_t>(v >> 8));
-    board_.Write(--regs.sp, static_cast<uint8_t>(v));
-  }
-
- private:
+struct Exec {
+  Registers& regs;
+  Board& board_;
+  const Timing& t_;
 
   uint8_t& R(int i) { return regs.r[static_cast<std::size_t>(i)]; }
   uint8_t Imm8() { return board_.Read(regs.pc++); }
@@ -210,6 +151,10 @@ class Core {
     const uint8_t lo = board_.Read(regs.pc++);
     const uint8_t hi = board_.Read(regs.pc++);
     return static_cast<uint16_t>(hi << 8 | lo);
+  }
+  void Push(uint16_t v) {
+    board_.Write(--regs.sp, static_cast<uint8_t>(v >> 8));
+    board_.Write(--regs.sp, static_cast<uint8_t>(v));
   }
   uint8_t ReadM() { return board_.Read(regs.hl()); }
   void WriteM(uint8_t v) { board_.Write(regs.hl(), v); }
@@ -359,7 +304,70 @@ class Core {
   __attribute__((always_inline))
 #endif
   inline int Execute();
+};
 
+template <class Board>
+class Core {
+ public:
+  explicit Core(Board& board) : board_(board), t_(Timings()) {}
+
+  Registers regs;
+
+  // Power-on reset: PC 0000h, interrupts disabled and masked.
+  void Reset() {
+    const Registers fresh;
+    regs = fresh;
+  }
+
+  // Executes one instruction; returns its T-states (0 when there is no
+  // instruction at PC: the board's Undefined was called, nothing changed).
+  // It takes no interrupt: see StepWithInterrupts.
+  int Step() { return Exec<Board>{regs, board_, t_}.Execute(); }
+
+  // Executes up to n instructions, stopping early after a HLT, at an
+  // opcode that is none, or once stop(registers), asked after every
+  // instruction, says so. Returns how many it executed. It takes no
+  // interrupt. The registers may live in a local copy meanwhile: the board
+  // and stop see them only through stop's argument.
+  template <class Stop>
+  uint64_t Run(uint64_t n, Stop&& stop) {
+#if defined(__EMSCRIPTEN__)
+    // WebAssembly: on a local copy the registers stay in locals of the
+    // function, which more than doubles its speed. GCC, natively, does
+    // better with the registers where they are.
+    Registers local = regs;
+#else
+    Registers& local = regs;
+#endif
+    Exec<Board> e{local, board_, t_};
+    uint64_t done = 0;
+    while (done < n) {
+      if (e.Execute() == 0) break;
+      ++done;
+      if (local.halted || stop(static_cast<const Registers&>(local))) break;
+    }
+#if defined(__EMSCRIPTEN__)
+    regs = local;
+#endif
+    return done;
+  }
+
+  Board& board() { return board_; }
+
+  // Raises an interrupt input. The buttons that raise RST 6.5 and 5.5 hold
+  // their line until the interrupt is taken (a masked one stays pending,
+  // as RIM shows).
+  void Raise(Interrupt which) {
+    switch (which) {
+      case Interrupt::kTrap: regs.trap = true; break;
+      case Interrupt::kRst75: regs.pending |= 0x40; break;
+      case Interrupt::kRst65: regs.pending |= 0x20; break;
+      case Interrupt::kRst55: regs.pending |= 0x10; break;
+    }
+  }
+  void Push(uint16_t v) { Exec<Board>{regs, board_, t_}.Push(v); }
+
+ private:
   Board& board_;
   const Timing& t_;
 };
@@ -396,7 +404,7 @@ class Core {
   case 0xC7 | (c << 3): Rst(c * 8); break;
 
 template <class Board>
-inline int Core<Board>::Execute() {
+inline int Exec<Board>::Execute() {
   const int fetched = board_.Fetch(regs.pc);
   if (fetched < 0) {
     board_.Undefined(regs.pc);
@@ -515,7 +523,6 @@ inline int Core<Board>::Execute() {
       const uint8_t a = R(kA);
       if (a & 0x08) regs.mask = a & 0x07;
       if (a & 0x10) regs.pending = static_cast<uint8_t>(regs.pending & ~0x40);
-      UpdateIrq();
       if (a & 0x40) {
         regs.sod = (a & 0x80) != 0;
         board_.Sod(regs.sod);
@@ -593,14 +600,10 @@ inline int Core<Board>::Execute() {
       regs.set_hl(de);
       break;
     }
-    case 0xF3:  // DI
-      regs.ie = false;
-      UpdateIrq();
-      break;
-    case 0xFB:  // EI: taken effect after the next instruction
+    case 0xF3: regs.ie = false; break;  // DI
+    case 0xFB:                          // EI: in effect after the next instruction
       regs.ie = true;
       regs.eiAt = regs.instructions + 1;
-      UpdateIrq();
       break;
 
     // The undocumented instructions.
@@ -661,7 +664,7 @@ inline int Core<Board>::Execute() {
 template <class Board>
 int TakeInterrupt(Core<Board>& cpu) {
   Registers& regs = cpu.regs;
-  if (!regs.irq || (regs.instructions == regs.eiAt && !regs.trap)) return 0;
+  if (!regs.trap && (!regs.ie || regs.instructions == regs.eiAt)) return 0;
   uint16_t vector;
   if (regs.trap) {
     regs.trap = false;
@@ -679,14 +682,14 @@ int TakeInterrupt(Core<Board>& cpu) {
   regs.halted = false;
   cpu.Push(regs.pc);
   regs.pc = vector;
-  cpu.UpdateIrq();
   regs.cycles += 12;
   return 12;
 }
 
 template <class Board>
 int StepWithInterrupts(Core<Board>& cpu) {
-  if (cpu.regs.irq) {
+  const Registers& r = cpu.regs;
+  if (r.trap || (r.ie && (r.pending & ~(r.mask << 4) & 0x70) != 0)) {
     if (const int t = TakeInterrupt(cpu)) return t;
   }
   return cpu.Step();

@@ -273,7 +273,7 @@ TEST(I8085, StackIoAndControl) {
       {"EI / DI", "", "FB", 1, "ie=1 T=4"},
       {"DI", "ie=1", "F3", 1, "ie=0"},
       {"RIM after reset", "", "20", 1, "A=07 T=4"},
-      {"RIM: SID, pending, IE, masks", "sid=1 pending=50 ie=1 mask=2", "20", 1, "A=DA"},
+      {"RIM: SID, pending, IE, masks", "sid=1 pending=50 ie=1 mask=7", "20", 1, "A=DF"},
       {"SIM sets the masks", "A=0D", "30", 1, "mask=5 T=4"},
       {"SIM without MSE keeps them", "A=05", "30", 1, "mask=7"},
       {"SIM resets RST 7.5", "A=10 pending=70", "30", 1, "pending=30"},
