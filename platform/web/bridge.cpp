@@ -472,6 +472,21 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_load(int addr) {
   return Keep(out, e->isInt ? std::to_string(e->intValue) : textout::Json(e->text));
 }
 
+// The debugger: the view of the 256-byte page of memory that holds
+// `page` (debug::Debugger::ViewJson), or null outside the main scene; and
+// one of its commands (Debugger::Command), 1 when it went as asked.
+EMSCRIPTEN_KEEPALIVE const char* kit85_debug_view(int page) {
+  static std::string out;
+  MainScene* m = g_kit ? g_kit->app.main() : nullptr;
+  return Keep(out, m ? m->debugger->ViewJson(static_cast<uint16_t>(page)) : std::string("null"));
+}
+EMSCRIPTEN_KEEPALIVE int kit85_debug(const char* op, const char* arg) {
+  MainScene* m = g_kit ? g_kit->app.main() : nullptr;
+  std::string a;
+  if (m == nullptr || !textout::Latin1(arg, a)) return 0;
+  return m->debugger->Command(op, a) ? 1 : 0;
+}
+
 // The page's report on a background scene load.
 EMSCRIPTEN_KEEPALIVE void kit85_load_progress(double progress, int finished) {
   web::WebSceneLoad::Report(static_cast<float>(progress), finished != 0);
@@ -497,7 +512,10 @@ EMSCRIPTEN_KEEPALIVE void kit85_store_reload() {
   const std::string shown = m ? Dat::KeyOf(m->display->MemDisp) : std::string();
   const std::string before = g_kit->store.GetString(shown, "00");
   g_kit->store.Reload();
-  if (m) g_kit->app.EntryChangedElsewhere(shown, before);
+  if (m) {
+    g_kit->app.EntryChangedElsewhere(shown, before);
+    m->debugger->breakpoints().Load();
+  }
 }
 
 // The user closed the full-screen advert.

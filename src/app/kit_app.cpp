@@ -24,7 +24,10 @@ void KitApp::Boot() { engine_.SwitchScene(kTermsScene); }
 void KitApp::BootMain() { engine_.SwitchScene(kMainScene); }
 
 void KitApp::EntryChangedElsewhere(std::string_view key, std::string_view before) {
-  if (main() == nullptr || key.size() != 8 || key.substr(4) != ".dat") return;
+  if (main() == nullptr) return;
+  // Another tab set or cleared breakpoints.
+  if (key == debug::Breakpoints::kKey) main_.debugger->breakpoints().Load();
+  if (key.size() != 8 || key.substr(4) != ".dat") return;
   main_.display->CellChangedElsewhere(key.substr(0, 4), before, engine_.store().GetString(key, "00"));
 }
 

@@ -77,6 +77,16 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   // (a register takes two hexadecimal digits, a flag 0 or 1).
   bool SetRegister(std::string_view name, std::string_view value);
 
+  // For the page (debug_view.cpp): the view of the 256-byte page of memory
+  // holding `page`, the registers, flags and stacks, the breakpoints and
+  // the history, as one JSON object; and a command by name: "back" (arg: a
+  // count, default 1), "over", "runto" (arg: an address), "break",
+  // "unbreak", "toggle" (an address), "setreg" ("A=3E", "CY=1"), "poke"
+  // ("2005=3E", a cell as NEXT stores it). False when it was refused or
+  // malformed; message() says why.
+  std::string ViewJson(uint16_t page) const;
+  bool Command(std::string_view op, std::string_view arg);
+
   // The last message ("" after a command that went as asked).
   const std::string& message() const { return message_; }
   // Cells whose value the last step, run or step back changed.

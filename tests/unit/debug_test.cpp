@@ -364,6 +364,35 @@ TEST(DebugRegisters, EditedBetweenStepsAndUndoneWithTheStepBefore) {
   EXPECT_EQ(kit.cpu().Car, 0);
 }
 
+// The page's view and commands (kit85_debug_view, kit85_debug).
+TEST(DebugView, CommandsByNameAndTheViewOfAPage) {
+  DebugKit kit;
+  debug::Debugger& d = kit.dbg();
+  EXPECT_TRUE(d.Command("poke", "2000=3c"));
+  EXPECT_TRUE(d.Command("poke", "2001=5"));
+  EXPECT_FALSE(d.Command("poke", "2002=123"));
+  EXPECT_FALSE(d.Command("poke", "2002"));
+  EXPECT_EQ(kit.store.GetString("2000.dat"), "3C");
+  EXPECT_EQ(kit.store.GetString("2001.dat"), "05");
+  EXPECT_TRUE(d.Command("toggle", "2005"));
+  EXPECT_TRUE(d.Command("break", "200a"));
+  EXPECT_TRUE(d.Command("toggle", "2005"));
+  EXPECT_FALSE(d.Command("break", "12345"));
+  EXPECT_NE(d.message().find("address"), std::string::npos);
+  EXPECT_TRUE(d.Command("setreg", "B=12"));
+  EXPECT_FALSE(d.Command("setreg", "B"));
+  EXPECT_FALSE(d.Command("back", ""));
+  EXPECT_FALSE(d.Command("fly", ""));
+  const std::size_t entries = kit.store.Size();
+  const std::string v = d.ViewJson(0x20FF);
+  EXPECT_EQ(kit.store.Size(), entries);  // the view creates no cell
+  EXPECT_NE(v.find("\"breakpoints\":[8202]"), std::string::npos) << v;
+  EXPECT_NE(v.find("\"page\":8192,\"cells\":[\"3C\",\"05\",\"00\""), std::string::npos) << v;
+  EXPECT_NE(v.find("\"B\":\"12\""), std::string::npos) << v;
+  EXPECT_NE(v.find("\"MPstack\":[\"ACBD\"]"), std::string::npos) << v;
+  EXPECT_NE(v.find("\"changed\":[0,1]"), std::string::npos) << v;
+}
+
 // Random programs: N single steps forward, then back one at a time through
 // every state passed, then forward again through the same states.
 TEST(DebugProperty, RandomProgramsForwardBackForward) {

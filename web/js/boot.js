@@ -10,6 +10,7 @@ import { installStoreSync } from './store-sync.js';
 import { installProcessor } from './processor.js';
 import { initProgram, programHook } from './program.js';
 import { initMemview } from './memview.js';
+import { initDebugger } from './debugger.js';
 
 let lastT = 0;
 let t0 = 0;
@@ -71,6 +72,7 @@ async function boot() {
   // The editor's module loads first: everything after it up to the frames'
   // start runs in one go (the processor bar's ticks begin with the frames).
   initMemview();
+  initDebugger();
   await initProgram();
   installProcessor();
   window.kit85 = Object.freeze({
