@@ -1,8 +1,9 @@
 // The cost of the step history: bench/cpu_loop.kit's program run through
 // the frame loop with the history recording (as the kit always does) and
 // without it, the bytes the history holds for each instruction it can
-// undo, and the time a step back takes. The history may cost a run at most
-// half its speed.
+// undo, and the time a step back takes. The history may cost a run of the
+// kit at most half its speed. The same for the exact 8085 at a million
+// instructions a frame, whose tight loop the history gives up.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -65,6 +66,27 @@ void BM_RunHistory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RunHistory)->Arg(0)->Arg(1);
+
+// The exact 8085 at a million instructions a frame (as `speed 1000000`),
+// with the history and without: without it (and no breakpoint) the frame
+// runs its steps in the model's tight loop.
+void BM_ExactRunHistory(benchmark::State& state) {
+  BenchKit kit(state.range(0) != 0);
+  Exicuter& x = *kit.app->main()->exicuter;
+  x.StopExecution();
+  x.SetModel(CpuModel::kIntel8085, false);
+  x.SetSpeed("1000000", false);
+  engine::Engine& e = kit.app->engine();
+  e.Press("GO");
+  for (const char* k : {"key2", "key0", "key0", "key0"}) e.Press(k);
+  e.Press("Fill");
+  kit.Frame();
+  for (auto _ : state) kit.Frame();
+  if (!x.RunExecute) state.SkipWithError("the run ended");
+  state.counters["instructions"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExactRunHistory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Undoing 100,000 instructions, one step back at a time.
 void BM_StepBack(benchmark::State& state) {

@@ -273,9 +273,10 @@ void Exicuter::ExactFrame() {
   bool shownLast = true;
   uint16_t last = r.pc;
   while (steps > 0 && RunExecute && cycles < cycleLimit) {
-    // With a debugger attached every step goes the traced way, past its
-    // hooks.
-    if (executionCount < kTraceLimit || errorend || compileSucess || steps == 1 || hooks_ != nullptr) {
+    // A debugger that watches every step gets every step the traced way,
+    // past its hooks; one that records them hears of each in the loop.
+    if (executionCount < kTraceLimit || errorend || compileSucess || steps == 1 ||
+        (hooks_ != nullptr && hooks_->NeedsEveryStep())) {
       shownLast = true;
       if (!ExactStep(true)) break;
       --steps;
@@ -284,8 +285,10 @@ void Exicuter::ExactFrame() {
     // A chunk of untraced steps, up to the one before the frame's last.
     int64_t n = std::min<int64_t>(steps - 1, 4096);
     const int64_t before = n;
+    StepHooks* const recorder = hooks_ != nullptr && hooks_->RecordsSteps() ? hooks_ : nullptr;
     while (n > 0 && cycles < cycleLimit) {
       last = r.pc;
+      if (recorder != nullptr) recorder->BeforeQuickStep();
       const int t = i8085::StepWithInterrupts(exact_->cpu);
       if (t == 0) break;
       cycles += t;

@@ -15,6 +15,15 @@
 class StepHooks {
  public:
   virtual ~StepHooks() = default;
+  // Whether BeforeRunStep must see every step of a run (a breakpoint or a
+  // stop is set); when not, a run may take its steps in a tight loop, and
+  // calls BeforeQuickStep before each when RecordsSteps.
+  virtual bool NeedsEveryStep() const = 0;
+  virtual bool RecordsSteps() const = 0;
+  // A run's tight loop is about to execute the instruction at the program
+  // counter (the exact model's; the panel and the texts follow only at the
+  // end of the frame).
+  virtual void BeforeQuickStep() = 0;
   // A run is about to fetch the instruction at the program counter. False:
   // it does not, the debugger has stopped the run there (a breakpoint).
   virtual bool BeforeRunStep() = 0;

@@ -97,9 +97,16 @@ void Debugger::OpenStep(bool single) {
   const std::size_t e = exact_.Size();
   const std::size_t n = monitor_.Size();
   uint8_t flags = single ? kSingle : 0;
-  if (!model_.Save(slot, wideModel_)) flags |= kModelIsWide;
-  exact_.Save(slot + m, wideModel_);
+  newestModelWide_ = !model_.Save(slot, wideModel_);
+  if (newestModelWide_) {
+    flags |= kModelIsWide;
+    newestWide_ = wideModel_;
+  }
+  std::string unused;
+  exact_.Save(slot + m, unused);
   if (!monitor_.Save(slot + m + e, wideMonitor_)) flags |= kMonitorIsWide;
+  newestMonitorWide_ = (flags & kMonitorIsWide) != 0;
+  monitorTouched_ = false;
   const uint32_t flagWord = flags;
   std::memcpy(slot + m + e + n, &flagWord, 4);
   history_.Open();
@@ -107,7 +114,44 @@ void Debugger::OpenStep(bool single) {
   if (flags & kMonitorIsWide) history_.Blob(kWideMonitor, wideMonitor_);
 }
 
+void Debugger::BeforeQuickStep() {
+  // The exact model's tight loop: its registers and the monitor's fields
+  // change, the kit model's part cannot (the texts and the pointer only
+  // mirror the registers, and a step back mirrors them again), so it is the
+  // newest step's.
+  if (history_.empty() || !lastKitPartKept_) {
+    lastKitPartKept_ = true;
+    OpenStep(false);
+    return;
+  }
+  uint8_t* slot = history_.NextState();
+  const std::size_t m = model_.Size();
+  const std::size_t e = exact_.Size();
+  const std::size_t n = monitor_.Size();
+  history_.KeepFromNewest(m);
+  std::string unused;
+  exact_.Save(slot + m, unused);
+  uint8_t flags = 0;
+  if (monitorTouched_ || newestMonitorWide_) {
+    // An OUT to the panel's ports changed the fields since.
+    if (!monitor_.Save(slot + m + e, wideMonitor_)) flags |= kMonitorIsWide;
+    newestMonitorWide_ = (flags & kMonitorIsWide) != 0;
+    monitorTouched_ = false;
+  } else {
+    history_.KeepFromNewest(n, m + e);
+  }
+  // The kept part's wide form, if it had one, is the newest step's too.
+  if (newestModelWide_) flags |= kModelIsWide;
+  const uint32_t flagWord = flags;
+  std::memcpy(slot + m + e + n, &flagWord, 4);
+  history_.Open();
+  if (flags & kModelIsWide) history_.Blob(kWideModel, newestWide_);
+  if (flags & kMonitorIsWide) history_.Blob(kWideMonitor, wideMonitor_);
+}
+
 bool Debugger::BeforeRunStep() {
+  lastKitPartKept_ = false;
+  monitorTouched_ = false;
   const int32_t pc = Model().ProgramCounter();
   if (skipNext_) {
     skipNext_ = false;
@@ -159,6 +203,7 @@ void Debugger::BeforePortWrite(int port) {
   const std::optional<std::string>& old = x_.port_address[static_cast<std::size_t>(port & 0xFF)];
   history_.Port(static_cast<uint8_t>(port), old.has_value(), old ? std::string_view(*old) : std::string_view());
   if (port == 0x18 || port == 0x19) {
+    monitorTouched_ = true;
     std::string buffer;
     PutText(buffer, d_.wholecode);
     buffer.append(reinterpret_cast<const char*>(&d_.pos), 4);

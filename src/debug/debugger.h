@@ -98,6 +98,11 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   bool recording() const { return recording_; }
 
   // StepHooks.
+  bool NeedsEveryStep() const override {
+    return breakpoints_.size() > 0 || runTo_ >= 0 || overReturn_ >= 0 || skipNext_;
+  }
+  bool RecordsSteps() const override { return recording_; }
+  void BeforeQuickStep() override;
   bool BeforeRunStep() override;
   void BeforeSingleStep() override;
   void SessionStarted() override;
@@ -157,6 +162,16 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   bool consoleTaken_ = false;
   std::deque<std::string> consoleLines_;
   std::string wideModel_, wideMonitor_;
+  // The newest step's kit-model part: whether it was wide, and its wide
+  // form; and whether the last step was taken by BeforeQuickStep after a
+  // full one (a frame's first quick step takes the full state).
+  bool newestModelWide_ = false;
+  std::string newestWide_;
+  bool lastKitPartKept_ = false;
+  // The monitor's fields may have changed since the newest step (an OUT to
+  // port 18h or 19h), or that step's were wide.
+  bool monitorTouched_ = false;
+  bool newestMonitorWide_ = false;
   std::vector<uint8_t> state_;
 };
 

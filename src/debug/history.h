@@ -72,6 +72,13 @@ class History {
   // Where the next step's state is written (stateBytes bytes, rounded up
   // to whole words), before Open; valid until the next call of History.
   uint8_t* NextState() { return reinterpret_cast<uint8_t*>(states_[1 - newest_].data()); }
+  // The first n bytes of the newest step's state copied into NextState():
+  // for a part that the caller knows to be unchanged since.
+  void KeepFromNewest(std::size_t n, std::size_t from = 0) {
+    if (count_ > 0)
+      std::memcpy(reinterpret_cast<uint8_t*>(states_[1 - newest_].data()) + from,
+                  reinterpret_cast<const uint8_t*>(states_[newest_].data()) + from, n);
+  }
   // Opens a step whose state before it is in NextState(). The oldest step
   // goes when the ring is full.
   void Open();
