@@ -167,6 +167,8 @@ bool Debugger::BeforeRunStep() {
 
 void Debugger::BeforeSingleStep() {
   changed_.fill(0);
+  // A message of the debugger's stands until the kit moves on.
+  if (!message_.empty()) Say("");
   if (!recording_) return;
   OpenStep(true);
   // The labels as they stand: a single step is undone to exactly the
@@ -177,6 +179,7 @@ void Debugger::BeforeSingleStep() {
 }
 
 void Debugger::SessionStarted() {
+  if (!message_.empty()) Say("");
   history_.Clear();
   resumable_ = false;
   skipNext_ = false;
