@@ -58,6 +58,7 @@ test: test-native test-asan test-browser
 bench: native web
 	./$(BUILD)/bench/store_bench
 	./$(BUILD)/bench/cpu_bench
+	./$(BUILD)/bench/debug_bench
 	./$(BUILD)/bench/asm_bench
 	./$(BUILD)/bench/exact_bench
 	./$(BUILD)/bench/serve_bench

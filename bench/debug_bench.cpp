@@ -6,6 +6,7 @@
 // instructions a frame, whose tight loop the history gives up.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,29 @@ void BM_RunHistory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RunHistory)->Arg(0)->Arg(1);
+
+// The two side by side, frame for frame, so that both see the same load of
+// the machine: `slowdown` is the time a frame takes with the history over
+// the time without it (the kit aims at 2 or less).
+void BM_HistorySlowdown(benchmark::State& state) {
+  BenchKit off(false), on(true);
+  for (int i = 0; i < 20000; ++i) {
+    off.Frame();
+    on.Frame();
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration tOff{}, tOn{};
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    for (int i = 0; i < 16; ++i) off.Frame();
+    const auto b = Clock::now();
+    for (int i = 0; i < 16; ++i) on.Frame();
+    tOn += Clock::now() - b;
+    tOff += b - a;
+  }
+  state.counters["slowdown"] = static_cast<double>(tOn.count()) / static_cast<double>(tOff.count());
+}
+BENCHMARK(BM_HistorySlowdown);
 
 // The exact 8085 at a million instructions a frame (as `speed 1000000`),
 // with the history and without: without it (and no breakpoint) the frame
