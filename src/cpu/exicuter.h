@@ -128,7 +128,6 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   // The exact model's registers as a step back puts them back (any model),
   // mirrored into the texts, flags and pointer when it is the model.
   void RestoreExact(const i8085::Registers& r);
-  bool hasExactModel() const { return exact_ != nullptr; }
   const i8085::Registers* exactModelRegisters() const;
   // The page's input-port panel: what IN of the port reads (both models),
   // a byte text of one or two hexadecimal digits.
