@@ -1,8 +1,9 @@
 // The exact 8085 in Chromium: the benchmark's program on a bare memory
-// through the page's WebAssembly (kit85_bench_exact), against the same
-// model natively (build/bench/exact_bench) in the same run. The target:
-// WebAssembly at least half the native figure. Needs build/ and build-web/
-// (make native web) and tests/browser's npm packages.
+// through the WebAssembly build of the processor (kit85_bench_exact, in
+// build-web/bench/, compiled as the page compiles its processors), against
+// the same model natively (build/bench/exact_bench) in the same run. The
+// target: WebAssembly at least half the native figure. Needs build/ and
+// build-web/ (make native web) and tests/browser's npm packages.
 //
 //   node bench/exact_web.mjs [millions of instructions]
 import { execFileSync } from 'node:child_process';
@@ -17,14 +18,14 @@ const json = JSON.parse(execFileSync(path.join(root, 'build/bench/exact_bench'),
   ['--benchmark_format=json', '--benchmark_min_time=1'], { encoding: 'utf8' }));
 const nativeMips = json.benchmarks[0].exact_MIPS;
 
-const server = await startServer();
+const server = await startServer({ root: path.join(root, 'build-web', 'bench') });
 const browser = await launchBrowser();
 try {
   const page = await browser.newPage();
   await page.goto(server.url);
-  await page.waitForFunction(() => typeof window.createKit85 === 'function', null, { timeout: 20000 });
+  await page.waitForFunction(() => typeof window.createKit85Bench === 'function', null, { timeout: 20000 });
   const best = await page.evaluate(async (n) => {
-    const m = await window.createKit85();
+    const m = await window.createKit85Bench();
     m._kit85_bench_exact(20); // warm up
     let ms = Infinity;
     for (let i = 0; i < 3; ++i) ms = Math.min(ms, m._kit85_bench_exact(n));

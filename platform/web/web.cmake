@@ -6,6 +6,15 @@ set(KIT85_WEB_OUT ${CMAKE_BINARY_DIR}/web)
 
 file(GLOB KIT85_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
 add_executable(kit85_web ${KIT85_WEB_SOURCES})
+
+# Size: the page's budget is spent mostly on kit85.wasm, so the page is
+# compiled for size, but for the processors and the memory they read and
+# write through, which the run loop spends its time in.
+target_compile_options(kit85_core PRIVATE -Os)
+target_compile_options(kit85_web PRIVATE -Os)
+file(GLOB KIT85_WEB_FAST_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/src/cpu/*.cpp ${CMAKE_SOURCE_DIR}/src/memory/*.cpp)
+set_source_files_properties(${KIT85_WEB_FAST_SOURCES} PROPERTIES COMPILE_OPTIONS -O3)
 target_include_directories(kit85_web PRIVATE ${CMAKE_SOURCE_DIR}/platform)
 target_link_libraries(kit85_web PRIVATE kit85_core)
 set_target_properties(kit85_web PROPERTIES
@@ -22,7 +31,24 @@ set(KIT85_WEB_LINK_FLAGS
   -sDYNAMIC_EXECUTION=0
   -sEXPORTED_FUNCTIONS=_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,stringToUTF8,lengthBytesUTF8)
-target_link_options(kit85_web PRIVATE ${KIT85_WEB_LINK_FLAGS})
+target_link_options(kit85_web PRIVATE ${KIT85_WEB_LINK_FLAGS} -sMALLOC=emmalloc)
+
+# The exact 8085's benchmark in the browser (bench/exact_web.mjs): the
+# processor compiled as the page compiles it, in a module of its own beside
+# the page (build-web/bench/), which the page never loads.
+add_executable(kit85_bench_web ${CMAKE_SOURCE_DIR}/platform/web/bench/exact_bench_web.cpp)
+target_link_libraries(kit85_bench_web PRIVATE kit85_core)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/web/bench/exact_bench_web.cpp
+                            PROPERTIES COMPILE_OPTIONS -O3)
+set_target_properties(kit85_bench_web PROPERTIES
+  OUTPUT_NAME kit85_bench
+  SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+target_link_options(kit85_bench_web PRIVATE
+  -sMODULARIZE=1 -sEXPORT_NAME=createKit85Bench -sENVIRONMENT=web
+  -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0 -sALLOW_MEMORY_GROWTH=1)
+add_custom_command(TARGET kit85_bench_web POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/platform/web/bench/index.html ${CMAKE_BINARY_DIR}/bench/index.html)
 
 # Every file of web/ goes into the output folder, on every build.
 add_custom_target(kit85_web_files ALL

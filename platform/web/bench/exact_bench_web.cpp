@@ -1,6 +1,7 @@
-// The page's benchmark entry point: the exact 8085 on the benchmark's
+// The browser benchmark's entry point: the exact 8085 on the benchmark's
 // program over a bare 64 KiB memory, as bench/exact_bench.cpp runs it
-// natively. bench/exact_web.mjs calls it in Chromium.
+// natively. bench/exact_web.mjs calls it in Chromium, from a module of its
+// own beside the page.
 #include <emscripten.h>
 
 #include <memory>
