@@ -3,11 +3,11 @@
 // The flags are the primitives' (see primitives.cpp and bin_convert.h);
 // only STC and CMC set Car themselves. INR and DCR change Car, as every
 // addition and subtraction of the kit does.
-#include "cpu/exicuter.h"
+#include "cpu/kit_model.h"
 
 // The register, memory and immediate forms. The operand is read before A is
 // written: for "ADD A" both operands are the text of A.
-void Exicuter::op_alu(AluOp op, std::string_view operand) {
+void KitModel::op_alu(AluOp op, std::string_view operand) {
   const int32_t a = ValueOf(A);
   const int32_t v = ValueOf(operand);
   switch (op) {
@@ -25,88 +25,88 @@ void Exicuter::op_alu(AluOp op, std::string_view operand) {
   pointer = next_;
 }
 
-void Exicuter::op_inr(std::string& r) {
+void KitModel::op_inr(std::string& r) {
   r = Add(ValueOf(r), 1, 0);
   pointer = next_;
 }
 
-void Exicuter::op_inr_m() {
+void KitModel::op_inr_m() {
   SetMdat(Add(ValueOf(getMdat()), 1, 0));
   pointer = next_;
 }
 
-void Exicuter::op_dcr(std::string& r) {
+void KitModel::op_dcr(std::string& r) {
   r = Sub(ValueOf(r), 1, 0);
   pointer = next_;
 }
 
-void Exicuter::op_dcr_m() {
+void KitModel::op_dcr_m() {
   SetMdat(Sub(ValueOf(getMdat()), 1, 0));
   pointer = next_;
 }
 
 // After INX and DCX both registers of the pair hold two characters.
-void Exicuter::op_inx(std::string& hi, std::string& lo) {
+void KitModel::op_inx(std::string& hi, std::string& lo) {
   Temp_Register = INX(PairText(hi, lo));
   hi = Temp_Register.substr(0, 2);
   lo = Temp_Register.substr(2, 2);
   pointer = next_;
 }
 
-void Exicuter::op_dcx(std::string& hi, std::string& lo) {
+void KitModel::op_dcx(std::string& hi, std::string& lo) {
   Temp_Register = DCX(PairText(hi, lo));
   hi = Temp_Register.substr(0, 2);
   lo = Temp_Register.substr(2, 2);
   pointer = next_;
 }
 
-void Exicuter::op_dad(const std::string& hi, const std::string& lo) {
+void KitModel::op_dad(const std::string& hi, const std::string& lo) {
   DAD(hi, lo);
   pointer = next_;
 }
 
-void Exicuter::op_daa() {
+void KitModel::op_daa() {
   DAA();
   pointer = next_;
 }
 
 // The eight bits of A inverted; no flag changes.
-void Exicuter::op_cma() {
+void KitModel::op_cma() {
   A = Hexconverter::Tohexadecimal(
       BinConvert::Tointeger(BinConvert::complement(BinConvert::ToBin(ValueOf(A), true, false))));
   pointer = next_;
 }
 
-void Exicuter::op_stc() {
+void KitModel::op_stc() {
   Car = 1;
   std::string line = "\n On address ";
   line += Hexconverter::Tohexadecimal(pointer);
   line += ": Carry Flag Set to : 1  ";
-  AppendConsole(line);
+  board_.Console(line);
   pointer = next_;
 }
 
-void Exicuter::op_cmc() {
+void KitModel::op_cmc() {
   Car = Car == 1 ? 0 : 1;
   pointer = next_;
 }
 
-void Exicuter::op_rlc() {
+void KitModel::op_rlc() {
   A = RLC(A);
   pointer = next_;
 }
 
-void Exicuter::op_rrc() {
+void KitModel::op_rrc() {
   A = RRC(A);
   pointer = next_;
 }
 
-void Exicuter::op_ral() {
+void KitModel::op_ral() {
   A = RAL(A);
   pointer = next_;
 }
 
-void Exicuter::op_rar() {
+void KitModel::op_rar() {
   A = RAR(A);
   pointer = next_;
 }

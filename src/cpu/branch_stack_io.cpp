@@ -12,11 +12,11 @@
 // error 07 and changes nothing else, not even the memory entries that
 // reading its operand would create. XTHL, INX SP and DCX SP pop before they
 // push, so they never meet a full stack.
-#include "cpu/exicuter.h"
+#include "cpu/kit_model.h"
 
 // A jump or call whose condition fails reads no operand, so it creates no
 // memory entry.
-void Exicuter::op_jump(bool taken) {
+void KitModel::op_jump(bool taken) {
   if (!taken) {
     pointer = next_;
     return;
@@ -24,7 +24,7 @@ void Exicuter::op_jump(bool taken) {
   pointer = TargetValue();
 }
 
-void Exicuter::op_call(bool taken) {
+void KitModel::op_call(bool taken) {
   if (!taken) {
     pointer = next_;
     return;
@@ -35,7 +35,7 @@ void Exicuter::op_call(bool taken) {
   pointer = target;
 }
 
-void Exicuter::op_ret(bool taken) {
+void KitModel::op_ret(bool taken) {
   if (!taken) {
     pointer = next_;
     return;
@@ -48,17 +48,17 @@ void Exicuter::op_ret(bool taken) {
   tem_pnt.pop_back();
 }
 
-void Exicuter::op_rst(int n) { pointer = 0x2000 + 8 * n; }
+void KitModel::op_rst(int n) { pointer = 0x2000 + 8 * n; }
 
-void Exicuter::op_pchl() { pointer = ValueOf(PairText(H, L)); }
+void KitModel::op_pchl() { pointer = ValueOf(PairText(H, L)); }
 
-void Exicuter::op_push(const std::string& hi, const std::string& lo) {
+void KitModel::op_push(const std::string& hi, const std::string& lo) {
   if (StackFull(MPstack.size())) return;
   PUSHST(PairText(hi, lo));
   pointer = next_;
 }
 
-void Exicuter::op_push_psw() {
+void KitModel::op_push_psw() {
   if (StackFull(MPstack.size())) return;
   PUSHST(PairText(A, GETPSW()));
   pointer = next_;
@@ -66,21 +66,21 @@ void Exicuter::op_push_psw() {
 
 // Every data entry has four characters (pair texts, 16-bit operands and
 // their successors), and an empty stack pops "0000".
-void Exicuter::op_pop(std::string& hi, std::string& lo) {
+void KitModel::op_pop(std::string& hi, std::string& lo) {
   Temp_Register = POPST();
   hi = Temp_Register.substr(0, 2);
   lo = Temp_Register.substr(2, 2);
   pointer = next_;
 }
 
-void Exicuter::op_pop_psw() {
+void KitModel::op_pop_psw() {
   Temp_Register = POPST();
   A = Temp_Register.substr(0, 2);
   SETPSW(std::string_view(Temp_Register).substr(2, 2));
   pointer = next_;
 }
 
-void Exicuter::op_xthl() {
+void KitModel::op_xthl() {
   Temp_Register = POPST();
   PUSHST(PairText(H, L));
   H = Temp_Register.substr(0, 2);
@@ -88,33 +88,33 @@ void Exicuter::op_xthl() {
   pointer = next_;
 }
 
-void Exicuter::op_sphl() {
+void KitModel::op_sphl() {
   if (StackFull(MPstack.size())) return;
   PUSHST(PairText(H, L));
   pointer = next_;
 }
 
-void Exicuter::op_lxi_sp() {
+void KitModel::op_lxi_sp() {
   if (StackFull(MPstack.size())) return;
   Temp_Register = Target();
   PUSHST(Temp_Register);
   pointer = next_;
 }
 
-void Exicuter::op_inx_sp() {
+void KitModel::op_inx_sp() {
   Temp_Register = INX(POPST());
   PUSHST(Temp_Register);
   pointer = next_;
 }
 
-void Exicuter::op_dcx_sp() {
+void KitModel::op_dcx_sp() {
   Temp_Register = DCX(Hexconverter::hexformatter4d(POPST()));
   PUSHST(Temp_Register);
   pointer = next_;
 }
 
 // The top entry is read where it stands, not popped.
-void Exicuter::op_dad_sp() {
+void KitModel::op_dad_sp() {
   if (MPstack.empty()) {
     StackEmpty();
     return;
@@ -124,27 +124,25 @@ void Exicuter::op_dad_sp() {
   pointer = next_;
 }
 
-void Exicuter::StackEmpty() {
-  display_->DisError("06");
-  AppendConsole("\nError: Stack empty at : " + Hexconverter::Tohexadecimal4D(pointer));
+void KitModel::StackEmpty() {
+  board_.Error("06", "\nError: Stack empty at : " + Hexconverter::Tohexadecimal4D(pointer));
 }
 
-bool Exicuter::StackFull(std::size_t entries) {
+bool KitModel::StackFull(std::size_t entries) {
   if (entries < kStackLimit) return false;
-  display_->DisError("07");
-  AppendConsole("\nError: Stack full at : " + Hexconverter::Tohexadecimal4D(pointer));
+  board_.Error("07", "\nError: Stack full at : " + Hexconverter::Tohexadecimal4D(pointer));
   return true;
 }
 
-void Exicuter::op_in() {
+void KitModel::op_in() {
   const std::optional<std::string>& port = port_address[ValueOf(Operand(1)) & 0xFF];
   A = port ? *port : "00";
   pointer = next_;
 }
 
-void Exicuter::op_out() {
+void KitModel::op_out() {
   const std::string port = Operand(1);
-  if (hooks_ != nullptr) hooks_->BeforePortWrite(ValueOf(port) & 0xFF);
+  board_.BeforePortWrite(ValueOf(port) & 0xFF);
   port_address[ValueOf(port) & 0xFF] = A;
   std::string line = "\n On address ";
   line += Hexconverter::Tohexadecimal(pointer);
@@ -152,25 +150,20 @@ void Exicuter::op_out() {
   line += port;
   line += "    with Value ";
   line += A;
-  AppendConsole(line);
+  board_.Console(line);
   outport(port);
   pointer = next_;
 }
 
-void Exicuter::outport(std::string_view hexportid) {
-  const int32_t n = ValueOf(hexportid);
-  if (n == 0x18) {
-    display_->setdat(A);
-  } else if (n == 0x19) {
-    display_->setcont(A);
-  }
+void KitModel::outport(std::string_view hexportid) {
+  board_.Out(ValueOf(hexportid), A);
 }
 
 // The kit's own 08h: presets the value that a later IN of the port gives.
-void Exicuter::op_preset_port() {
+void KitModel::op_preset_port() {
   const int32_t p = ValueOf(Operand(1)) & 0xFF;
   const std::string value = Operand(2);
-  if (hooks_ != nullptr) hooks_->BeforePortWrite(p);
+  board_.BeforePortWrite(p);
   port_address[p] = value;
   std::string line = "\n On address ";
   line += Hexconverter::Tohexadecimal(pointer);
@@ -178,43 +171,42 @@ void Exicuter::op_preset_port() {
   line += Hexconverter::Tohexadecimal(p);
   line += " set to ";
   line += value;
-  AppendConsole(line);
+  board_.Console(line);
   pointer = next_;
 }
 
 // No interrupt state but the mask: RIM gives back what SIM set last.
-void Exicuter::op_rim() {
+void KitModel::op_rim() {
   A = Hexconverter::Tohexadecimal(BinConvert::Tointeger(maskstatus));
   pointer = next_;
 }
 
-void Exicuter::op_sim() {
+void KitModel::op_sim() {
   Temp_Register = BinConvert::ToBin(ValueOf(A), true, false);
   std::string line = "\n On address ";
   line += Hexconverter::Tohexadecimal(pointer);
   line += " : SIM INSTRUCTION CALLED WITH VALUE :   ";
   line += Temp_Register;
-  AppendConsole(line);
+  board_.Console(line);
   maskstatus = Temp_Register;
   pointer = next_;
 }
 
 // The kit's own EDh: the run loop then counts frame time for operand / 10
 // seconds (a 32-bit float) before the next instruction.
-void Exicuter::op_pause() {
-  wat = true;
-  intdelay = static_cast<float>(ValueOf(Operand(1))) / 10.0f;
+void KitModel::op_pause() {
+  board_.Pause(static_cast<float>(ValueOf(Operand(1))) / 10.0f);
   pointer = next_;
 }
 
 // The kit's own FDh: a numbered marker line in the trace console.
-void Exicuter::op_mark() {
+void KitModel::op_mark() {
   dFlag += 1;
   std::string line = "\n On address ";
   line += Hexconverter::Tohexadecimal(pointer);
   line += "-------- flag ";
   line += std::to_string(dFlag);
   line += " -------";
-  AppendConsole(line);
+  board_.Console(line);
   pointer = next_;
 }

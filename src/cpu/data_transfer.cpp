@@ -2,89 +2,88 @@
 // None of these changes a flag. A register copy keeps the source's text as
 // it is ("5" stays "5"); memory always gives two characters, and the store
 // widens what is written to it.
-#include "cpu/exicuter.h"
+#include "cpu/kit_model.h"
 
-void Exicuter::op_nop() { pointer = next_; }
+void KitModel::op_nop() { pointer = next_; }
 
 // The program counter stays on the halt; the run loop ends the run at its
 // next step.
-void Exicuter::op_hlt() {
-  compileSucess = true;
-  display_->resetfont();
+void KitModel::op_hlt() {
+  board_.Halt();
 }
 
-void Exicuter::op_mov(std::string& dst, const std::string& src) {
+void KitModel::op_mov(std::string& dst, const std::string& src) {
   if (&dst != &src) dst = src;
   pointer = next_;
 }
 
-void Exicuter::op_mov_from_m(std::string& dst) {
+void KitModel::op_mov_from_m(std::string& dst) {
   dst = getMdat();
   pointer = next_;
 }
 
-void Exicuter::op_mov_to_m(const std::string& src) {
+void KitModel::op_mov_to_m(const std::string& src) {
   SetMdat(src);
   pointer = next_;
 }
 
-void Exicuter::op_mvi(std::string& dst) {
+void KitModel::op_mvi(std::string& dst) {
   dst = Operand(1);
   pointer = next_;
 }
 
-void Exicuter::op_mvi_m() {
+void KitModel::op_mvi_m() {
   SetMdat(Operand(1));
   pointer = next_;
 }
 
-void Exicuter::op_lxi(std::string& hi, std::string& lo) {
+void KitModel::op_lxi(std::string& hi, std::string& lo) {
   hi = Operand(2);
   lo = Operand(1);
   pointer = next_;
 }
 
-void Exicuter::op_ldax(const std::string& hi, const std::string& lo) {
-  A = dat_.Load(PairText(hi, lo));
+void KitModel::op_ldax(const std::string& hi, const std::string& lo) {
+  A = board_.Load(PairText(hi, lo));
   pointer = next_;
 }
 
-void Exicuter::op_stax(const std::string& hi, const std::string& lo) {
-  dat_.save(PairText(hi, lo), A);
+void KitModel::op_stax(const std::string& hi, const std::string& lo) {
+  board_.Save(PairText(hi, lo), A);
   pointer = next_;
 }
 
-void Exicuter::op_lda() {
+void KitModel::op_lda() {
   Temp_Register = Target();
-  A = dat_.Load(Temp_Register);
+  A = board_.Load(Temp_Register);
   pointer = next_;
 }
 
-void Exicuter::op_sta() {
+void KitModel::op_sta() {
   Temp_Register = Target();
-  dat_.save(Temp_Register, A);
+  board_.Save(Temp_Register, A);
   pointer = next_;
 }
 
 // The second cell is the first one's address + 1, without leading zeros;
 // FFFFh + 1 names cell 0000.
-void Exicuter::op_lhld() {
+void KitModel::op_lhld() {
   const std::string address = Target();
-  L = dat_.Load(address);
+  L = board_.Load(address);
   Temp_Register = Hexconverter::Tohexadecimal(Hexconverter::Tointeger(address) + 1);
-  H = dat_.Load(Temp_Register);
+  H = board_.Load(Temp_Register);
   pointer = next_;
 }
 
-void Exicuter::op_shld() {
+void KitModel::op_shld() {
   const std::string address = Target();
-  dat_.save(address, L);
+  board_.Save(address, L);
   Temp_Register = Hexconverter::Tohexadecimal(Hexconverter::Tointeger(address) + 1);
-  dat_.save(Temp_Register, H);
+  board_.Save(Temp_Register, H);
   pointer = next_;
 }
 
-void Exicuter::op_xchg() {
+void KitModel::op_xchg() {
   H.swap(D);
   Temp_Register = L;
   L.swap(E);

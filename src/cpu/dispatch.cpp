@@ -8,7 +8,7 @@
 // (opcode_rows.h): the length of every instruction comes from there, as
 // next_, and the table's tests run every opcode through this switch and
 // check where the program counter ends and which operand cells it read.
-#include "cpu/exicuter.h"
+#include "cpu/kit_model.h"
 #include "cpu/opcode_rows.h"
 
 namespace {
@@ -27,7 +27,7 @@ constexpr std::array<uint8_t, 256> kLength = opcode_rows::Lengths(CpuModel::kKit
 
 }  // namespace
 
-void Exicuter::exe(std::string_view opcd) {
+void KitModel::exe(std::string_view opcd) {
   const int op = OpcodeByte(opcd);
   if (op >= 0) next_ = pointer + kLength[op];
   switch (op) {
@@ -286,22 +286,22 @@ void Exicuter::exe(std::string_view opcd) {
 
 // The store widens the address as Tohexadecimal4D does: past FFFFh the
 // operand comes from cell 0000.
-std::string Exicuter::Operand(int k) {
+std::string KitModel::Operand(int k) {
   const int32_t address = pointer + k;
-  if (address >= 0 && address <= 0xFFFF) return dat_.LoadCell(static_cast<uint16_t>(address));
-  return dat_.Load(AddressText(address));
+  if (address >= 0 && address <= 0xFFFF) return board_.LoadCell(static_cast<uint16_t>(address));
+  return board_.Load(AddressText(address));
 }
 
-std::string_view Exicuter::OperandChars(int k, char (&out)[2]) {
+std::string_view KitModel::OperandChars(int k, char (&out)[2]) {
   const int32_t address = pointer + k;
-  if (address >= 0 && address <= 0xFFFF) return dat_.LoadCell(static_cast<uint16_t>(address), out);
-  const std::string text = dat_.Load(AddressText(address));
+  if (address >= 0 && address <= 0xFFFF) return board_.LoadCell(static_cast<uint16_t>(address), out);
+  const std::string text = board_.Load(AddressText(address));
   out[0] = text[0];
   out[1] = text[1];
   return std::string_view(out, 2);
 }
 
-std::string Exicuter::Target() {
+std::string KitModel::Target() {
   char low[2], high[2];
   OperandChars(1, low);
   OperandChars(2, high);
@@ -309,7 +309,7 @@ std::string Exicuter::Target() {
   return std::string(target, 4);
 }
 
-int32_t Exicuter::TargetValue() {
+int32_t KitModel::TargetValue() {
   char low[2], high[2];
   OperandChars(1, low);
   OperandChars(2, high);
@@ -317,13 +317,13 @@ int32_t Exicuter::TargetValue() {
          Hexconverter::equiNum(low[0]) << 4 | Hexconverter::equiNum(low[1]);
 }
 
-std::string Exicuter::PairText(std::string_view hi, std::string_view lo) {
+std::string KitModel::PairText(std::string_view hi, std::string_view lo) {
   char pair[4];
   PairChars(hi, lo, pair);
   return std::string(pair, 4);
 }
 
-void Exicuter::PairChars(std::string_view hi, std::string_view lo, char out[4]) {
+void KitModel::PairChars(std::string_view hi, std::string_view lo, char out[4]) {
   // hexformatter2d of each: one character gets a leading "0", two stay,
   // any other length is "00". Put together as one word.
   const auto widen = [](std::string_view t, uint32_t& word, int shift) {
@@ -337,4 +337,21 @@ void Exicuter::PairChars(std::string_view hi, std::string_view lo, char out[4]) 
   widen(hi, word, 0);
   widen(lo, word, 16);
   std::memcpy(out, &word, 4);
+}
+
+std::string KitModel::getMdat() {
+  char address[4];
+  PairChars(H, L, address);
+  return board_.Load(std::string_view(address, 4));
+}
+
+void KitModel::SetMdat(std::string_view dat) {
+  char address[4];
+  PairChars(H, L, address);
+  board_.Save(std::string_view(address, 4), dat);
+}
+
+void KitModel::Undefined() {
+  board_.Error("03", "\nError: Hexcode error at : " + Hexconverter::Tohexadecimal4D(pointer));
+  pointer = 0x10000;
 }

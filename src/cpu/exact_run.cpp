@@ -34,7 +34,7 @@ void KitBoard::Undefined(uint16_t a) {
   x_.errorend = true;
 }
 
-Exicuter::Exicuter(engine::Engine& engine, Dat& dat) : engine_(engine), dat_(dat) {}
+Exicuter::Exicuter(engine::Engine& engine, Dat& dat) : KitModel(KitModelBoard(*this, dat)), engine_(engine), dat_(dat) {}
 Exicuter::~Exicuter() = default;
 
 const i8085::Registers* Exicuter::exactRegisters() const {

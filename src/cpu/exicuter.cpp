@@ -299,20 +299,31 @@ void Exicuter::StopExecution() {
   if (intAd) intAd->showAd();
 }
 
-std::string Exicuter::getMdat() {
-  char address[4];
-  PairChars(H, L, address);
-  return dat_.Load(std::string_view(address, 4));
+void KitModelBoard::BeforePortWrite(int port) {
+  if (monitor_.hooks_ != nullptr) monitor_.hooks_->BeforePortWrite(port);
 }
 
-void Exicuter::SetMdat(std::string_view dat) {
-  char address[4];
-  PairChars(H, L, address);
-  dat_.save(std::string_view(address, 4), dat);
+void KitModelBoard::Out(int32_t port, const std::string& value) {
+  if (port == 0x18) {
+    monitor_.display_->setdat(value);
+  } else if (port == 0x19) {
+    monitor_.display_->setcont(value);
+  }
 }
 
-void Exicuter::Undefined() {
-  display_->DisError("03");
-  AppendConsole("\nError: Hexcode error at : " + Hexconverter::Tohexadecimal4D(pointer));
-  pointer = 0x10000;
+void KitModelBoard::Console(std::string_view line) { monitor_.AppendConsole(line); }
+
+void KitModelBoard::Halt() {
+  monitor_.compileSucess = true;
+  monitor_.display_->resetfont();
+}
+
+void KitModelBoard::Error(std::string_view code, std::string_view line) {
+  monitor_.display_->DisError(code);
+  monitor_.AppendConsole(line);
+}
+
+void KitModelBoard::Pause(float seconds) {
+  monitor_.wat = true;
+  monitor_.intdelay = seconds;
 }

@@ -1,19 +1,8 @@
-// The simulated 8085 of the kit.
-//
-// Registers hold byte text, not numbers, in whatever form the last writer
-// left: arithmetic results are often one digit ("5"), values read from
-// memory or from the data stack have two ("05"), and a register copy keeps
-// the text. The panel and the trace show that text unchanged.
-//
-// The flag rules are the kit's own model (see primitives.cpp): after an
-// addition Sign is the sign of the unreduced sum, Zero and Par look at the
-// unreduced sum or at the magnitude of a difference, INR and DCR change Car,
-// and the logical operations clear Sign and Car.
-//
-// There are two separate stacks: tem_pnt holds return addresses (CALL and
-// RET only), MPstack holds four-character data entries (PUSH, POP and the
-// stack-pointer forms). There is no stack-pointer register. Each holds at
-// most kStackLimit entries.
+// The kit's monitor: GO, EXEC, single step, the run loop's frame with its
+// end conditions, the register panel and the trace line, and the advert at
+// the end of a run. It drives the selected processor model: the kit's own
+// (KitModel, kit_model.h, whose registers, stacks and flags are the public
+// fields below) or the exact Intel 8085 (exact_model.h).
 //
 // A run executes exactly ten steps per frame; each step fetches through the
 // memory store, executes, refreshes the register panel, appends a trace line
@@ -31,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cpu/kit_model.h"
 #include "cpu/opcodes.h"
 #include "cpu/run_status.h"
 #include "cpu/step_hooks.h"
@@ -50,17 +40,11 @@ struct Registers;
 // few milliseconds of each frame, or N instructions a frame.
 enum class RunSpeed : uint8_t { kKit, kReal, kMax, kSteps };
 
-// Short texts are put together as words (see AddressChars and PairChars).
-static_assert(std::endian::native == std::endian::little, "texts are put together a word at a time");
-
-class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
+class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
  public:
   // The trace console keeps this many of its newest lines.
   static constexpr std::size_t kConsoleLines = 1000;
   static constexpr int32_t kTraceLimit = 150;
-  // Entries either stack holds at most: the two-byte words of the 64 KiB
-  // address space.
-  static constexpr std::size_t kStackLimit = 32768;
 
   Exicuter(engine::Engine& engine, Dat& dat);
   ~Exicuter() override;
@@ -70,24 +54,12 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   // The debugger, told of every step (see step_hooks.h); nullptr: none.
   void SetStepHooks(StepHooks* hooks) { hooks_ = hooks; }
 
-  // Program counter: the address of the instruction to execute next;
-  // 10000h after an undefined opcode.
-  int32_t pointer = 0;
-  std::string A = "00", B = "00", C = "00", D = "00", E = "00", H = "00", L = "00";
-
-  std::vector<int32_t> tem_pnt;     // return addresses, bottom first
-  std::vector<std::string> MPstack; // data entries, bottom first
-  std::array<std::optional<std::string>, 256> port_address;
-  std::string maskstatus = "11111111";
-  int32_t b2 = 0, b4 = 0, b6 = 0;   // bits 5, 3 and 1 of the flag byte
-  std::string Temp_Register;
   bool RunExecute = false;
   int32_t executionCount = 0;
   bool wat = false;                 // a pause is pending or in progress
   float intdelay = 0;
   float intdelayStart = 0;
   bool delayStarted = false;
-  int32_t dFlag = 0;                // trace markers written
   int32_t si = 0, ze = 0, ax = 0, pa = 0, ca = 0;  // flags at frame start
 
   // Set by the scene.
@@ -148,34 +120,9 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   // The processor's own steps. Public so that tests can drive them.
   void StartExecution(std::string_view startadress);
   void updateExecute();
-  void exe(std::string_view opcd);
   void Setval();
   void AppendConsole(std::string_view line);
   void singlestpexctdisp();
-
-  // The memory operand M: the cell addressed by H and L.
-  std::string getMdat();
-  void SetMdat(std::string_view dat);
-
-  // Arithmetic primitives.
-  std::string Add(int32_t op1, int32_t op2, int32_t icar);
-  std::string Sub(int32_t op1, int32_t op2, int32_t icar);
-  void DAA();
-  void DAD(std::string_view MSR, std::string_view LSR);
-  std::string INX(std::string_view hexin);
-  std::string DCX(std::string_view hexin);
-  void PUSHST(std::string_view element);
-  std::string POPST();
-  std::string GETPSW() const;
-  void SETPSW(std::string_view LSB);
-  std::string RLC(std::string_view hexin);
-  std::string RRC(std::string_view hexin);
-  std::string RAL(std::string_view hexin);
-  std::string RAR(std::string_view hexin);
-  static std::string anticlockstring(std::string_view inp_string);
-
-  // Output to a port: 18h and 19h drive the panel.
-  void outport(std::string_view hexportid);
 
   // The console's lines, oldest first, as their lengths; and the whole
   // console put back as the debugger had kept it (a step back).
@@ -194,6 +141,7 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
 
  private:
   friend class KitBoard;
+  friend class KitModelBoard;
   // The exact model's run loop, step and single step (exact_run.cpp).
   void ExactFrame();
   bool ExactStep(bool show);
@@ -223,117 +171,6 @@ class Exicuter : public engine::SceneObject, public FlagBits, public RunStatus {
   // steps (deferRefresh_) only noted, and done once after them.
   void RefreshPanel();
   void AppendTraceLine(std::string_view address, std::string_view opcode);
-  void Undefined();
-  // Error 06: a return or DAD SP found its stack empty. Nothing else changes.
-  void StackEmpty();
-  // Error 07: true, with the error shown, when a stack of `entries` entries
-  // is full. Nothing else changes.
-  bool StackFull(std::size_t entries);
-
-  // The value of a byte or address text; two characters or fewer need no
-  // loop.
-  static int32_t ValueOf(std::string_view text) {
-    switch (text.size()) {
-      case 0: return 0;
-      case 1: return Hexconverter::equiNum(text[0]);
-      case 2: return Hexconverter::equiNum(text[0]) * 16 + Hexconverter::equiNum(text[1]);
-      default: return Hexconverter::Tointeger(text);
-    }
-  }
-  // Tohexadecimal4D without the detour through the short form, for the
-  // addresses of every fetch.
-  static std::string AddressText(int32_t v) {
-    if (v < 0 || v > 0xFFFF) return Hexconverter::Tohexadecimal4D(v);
-    char text[4];
-    AddressChars(v, text);
-    return std::string(text, 4);
-  }
-  // The four digits of an address from 0000h to FFFFh, put together as one
-  // word: whatever copies them reads them as one.
-  static void AddressChars(int32_t v, char out[4]) {
-    const uint32_t word = static_cast<uint32_t>(Hexconverter::equichar(v >> 12)) |
-                          static_cast<uint32_t>(Hexconverter::equichar(v >> 8)) << 8 |
-                          static_cast<uint32_t>(Hexconverter::equichar(v >> 4)) << 16 |
-                          static_cast<uint32_t>(Hexconverter::equichar(v)) << 24;
-    std::memcpy(out, &word, 4);
-  }
-  // Operand byte k (1 or 2) of the instruction at pointer: two characters.
-  std::string Operand(int k);
-  // The same two characters, in out.
-  std::string_view OperandChars(int k, char (&out)[2]);
-  // The 16-bit operand as text: operand byte 2, then operand byte 1.
-  std::string Target();
-  // The value of the 16-bit operand (Operand always gives two characters).
-  int32_t TargetValue();
-  // Two register texts, each widened to two characters, as one pair text.
-  static std::string PairText(std::string_view hi, std::string_view lo);
-  static void PairChars(std::string_view hi, std::string_view lo, char out[4]);
-
-  // The address after the instruction that exe is executing: pointer plus
-  // its length from the instruction table. An instruction that goes on to
-  // the next one sets pointer to it.
-  int32_t next_ = 0;
-
-  // The instructions. Each one does all of its work, the program counter
-  // included; one helper serves every register (ares style).
-  // data_transfer.cpp
-  void op_nop();
-  void op_hlt();
-  void op_mov(std::string& dst, const std::string& src);
-  void op_mov_from_m(std::string& dst);
-  void op_mov_to_m(const std::string& src);
-  void op_mvi(std::string& dst);
-  void op_mvi_m();
-  void op_lxi(std::string& hi, std::string& lo);
-  void op_ldax(const std::string& hi, const std::string& lo);
-  void op_stax(const std::string& hi, const std::string& lo);
-  void op_lda();
-  void op_sta();
-  void op_lhld();
-  void op_shld();
-  void op_xchg();
-  // arithmetic.cpp
-  enum class AluOp { kAdd, kAdc, kSub, kSbb, kAna, kXra, kOra, kCmp };
-  void op_alu(AluOp op, std::string_view operand);
-  void op_inr(std::string& r);
-  void op_inr_m();
-  void op_dcr(std::string& r);
-  void op_dcr_m();
-  void op_inx(std::string& hi, std::string& lo);
-  void op_dcx(std::string& hi, std::string& lo);
-  void op_dad(const std::string& hi, const std::string& lo);
-  void op_daa();
-  void op_cma();
-  void op_stc();
-  void op_cmc();
-  void op_rlc();
-  void op_rrc();
-  void op_ral();
-  void op_rar();
-  // branch_stack_io.cpp
-  void op_jump(bool taken);
-  void op_call(bool taken);
-  void op_ret(bool taken);
-  void op_rst(int n);
-  void op_pchl();
-  void op_push(const std::string& hi, const std::string& lo);
-  void op_push_psw();
-  void op_pop(std::string& hi, std::string& lo);
-  void op_pop_psw();
-  void op_xthl();
-  void op_sphl();
-  void op_lxi_sp();
-  void op_inx_sp();
-  void op_dcx_sp();
-  void op_dad_sp();
-  void op_in();
-  void op_out();
-  void op_preset_port();
-  void op_rim();
-  void op_sim();
-  void op_pause();
-  void op_mark();
-
   // What Setval last gave each register label, packed (see exicuter.cpp).
   void ShowRegister(int i, engine::Label* label, const std::string& text);
   bool deferRefresh_ = false;

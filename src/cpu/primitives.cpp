@@ -12,7 +12,7 @@
 // ("5"); only a carry or a borrow gives two characters.
 #include <cassert>
 
-#include "cpu/exicuter.h"
+#include "cpu/kit_model.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ int32_t LowDigit(int32_t x) { return x < 16 ? x : x % 16; }
 std::string Widen4(std::string t) {
   while (t.size() < 4) {
     t += '0';
-    t = Exicuter::anticlockstring(t);
+    t = KitModel::anticlockstring(t);
   }
   return t;
 }
@@ -43,7 +43,7 @@ std::string TwoDigits(int32_t v) {
 
 }  // namespace
 
-std::string Exicuter::Add(int32_t op1, int32_t op2, int32_t icar) {
+std::string KitModel::Add(int32_t op1, int32_t op2, int32_t icar) {
   // The instructions pass byte values and a carry of 0 or 1.
   assert(op1 >= 0 && op1 <= 0xFF && op2 >= 0 && op2 <= 0xFF && (icar == 0 || icar == 1));
   const int32_t sum = op1 + op2 + icar;
@@ -61,7 +61,7 @@ std::string Exicuter::Add(int32_t op1, int32_t op2, int32_t icar) {
   return t;
 }
 
-std::string Exicuter::Sub(int32_t op1, int32_t op2, int32_t icar) {
+std::string KitModel::Sub(int32_t op1, int32_t op2, int32_t icar) {
   assert(op1 >= 0 && op1 <= 0xFF && op2 >= 0 && op2 <= 0xFF && (icar == 0 || icar == 1));
   const int32_t d = op1 - op2 - icar;
   int32_t m;
@@ -88,7 +88,7 @@ std::string Exicuter::Sub(int32_t op1, int32_t op2, int32_t icar) {
   return Hexconverter::Tohexadecimal(m);
 }
 
-void Exicuter::DAA() {
+void KitModel::DAA() {
   A = Hexconverter::hexformatter2d(A);
   int32_t hi = Hexconverter::equiNum(A[0]);
   int32_t lo = Hexconverter::equiNum(A[1]);
@@ -111,7 +111,7 @@ void Exicuter::DAA() {
   A = Hexconverter::Tohexadecimal(hi) + Hexconverter::Tohexadecimal(lo);
 }
 
-void Exicuter::DAD(std::string_view MSR, std::string_view LSR) {
+void KitModel::DAD(std::string_view MSR, std::string_view LSR) {
   const int32_t hl = ValueOf(PairText(H, L));
   const int32_t rp = ValueOf(PairText(MSR, LSR));
   int32_t s = hl + rp;
@@ -126,29 +126,29 @@ void Exicuter::DAD(std::string_view MSR, std::string_view LSR) {
   L = t.substr(2, 2);
 }
 
-std::string Exicuter::anticlockstring(std::string_view inp_string) {
+std::string KitModel::anticlockstring(std::string_view inp_string) {
   assert(!inp_string.empty());
   std::string out(1, inp_string.back());
   out += inp_string.substr(0, inp_string.size() - 1);
   return out;
 }
 
-std::string Exicuter::INX(std::string_view hexin) {
+std::string KitModel::INX(std::string_view hexin) {
   int64_t v = static_cast<int64_t>(ValueOf(hexin)) + 1;
   if (v >= 0x10000) v -= 0x10000;
   return Widen4(Hexconverter::Tohexadecimal(static_cast<int32_t>(v)));
 }
 
-std::string Exicuter::DCX(std::string_view hexin) {
+std::string KitModel::DCX(std::string_view hexin) {
   int64_t v = static_cast<int64_t>(ValueOf(hexin)) - 1;
   if (v < 0) v += 0x10000;
   if (v >= 0x10000) v -= 0x10000;
   return Widen4(Hexconverter::Tohexadecimal(static_cast<int32_t>(v)));
 }
 
-void Exicuter::PUSHST(std::string_view element) { MPstack.emplace_back(element); }
+void KitModel::PUSHST(std::string_view element) { MPstack.emplace_back(element); }
 
-std::string Exicuter::POPST() {
+std::string KitModel::POPST() {
   if (MPstack.empty()) return "0000";
   std::string top = std::move(MPstack.back());
   MPstack.pop_back();
@@ -158,40 +158,40 @@ std::string Exicuter::POPST() {
 // The flag byte S, Z, bit 5, AC, bit 3, P, bit 1, CY. Bits 5, 3 and 1 are
 // whatever the last POP PSW put there (0 from the start), where an 8085
 // has them fixed.
-std::string Exicuter::GETPSW() const {
+std::string KitModel::GETPSW() const {
   const int32_t bits[8] = {Sign, Zero, b2, AxCy, b4, Par, b6, Car};
   int32_t v = 0;
   for (int32_t b : bits) v = v * 2 + (b == 1 ? 1 : 0);
   return Hexconverter::Tohexadecimal(v);
 }
 
-void Exicuter::SETPSW(std::string_view LSB) {
+void KitModel::SETPSW(std::string_view LSB) {
   const std::string bits = BinConvert::ToBin(ValueOf(LSB), true, false);
   int32_t* const fields[8] = {&Sign, &Zero, &b2, &AxCy, &b4, &Par, &b6, &Car};
   for (int i = 0; i < 8; ++i) *fields[i] = bits[i] == '1' ? 1 : 0;
 }
 
 // The rotations work on the eight bits of the value; only Car changes.
-std::string Exicuter::RLC(std::string_view hexin) {
+std::string KitModel::RLC(std::string_view hexin) {
   const int32_t v = ValueOf(hexin) & 0xFF;
   Car = (v >> 7) & 1;
   return Hexconverter::Tohexadecimal(((v << 1) | Car) & 0xFF);
 }
 
-std::string Exicuter::RRC(std::string_view hexin) {
+std::string KitModel::RRC(std::string_view hexin) {
   const int32_t v = ValueOf(hexin) & 0xFF;
   Car = v & 1;
   return Hexconverter::Tohexadecimal((v >> 1) | (Car << 7));
 }
 
-std::string Exicuter::RAL(std::string_view hexin) {
+std::string KitModel::RAL(std::string_view hexin) {
   const int32_t v = ValueOf(hexin) & 0xFF;
   const int32_t old = Car == 1 ? 1 : 0;
   Car = (v >> 7) & 1;
   return Hexconverter::Tohexadecimal(((v << 1) | old) & 0xFF);
 }
 
-std::string Exicuter::RAR(std::string_view hexin) {
+std::string KitModel::RAR(std::string_view hexin) {
   const int32_t v = ValueOf(hexin) & 0xFF;
   const int32_t old = Car == 1 ? 1 : 0;
   Car = v & 1;
