@@ -44,17 +44,19 @@ void Exicuter::Update() {
   // after the frame's steps leaves the panel as a refresh in every step
   // would.
   deferRefresh_ = true;
-  if (model == CpuModel::kIntel8085) {
-    ExactFrame();
-  } else if (speed == RunSpeed::kKit) {
-    for (int i = 0; i < 10; ++i) updateExecute();
-  } else {
-    KitFrameAtSpeed();
-  }
+  processor().RunFrame();
   deferRefresh_ = false;
   if (refreshPending_) {
     refreshPending_ = false;
     Setval();
+  }
+}
+
+void Exicuter::KitProcessor::RunFrame() {
+  if (x_.speed == RunSpeed::kKit) {
+    for (int i = 0; i < 10; ++i) x_.updateExecute();
+  } else {
+    x_.KitFrameAtSpeed();
   }
 }
 
@@ -289,7 +291,7 @@ void Exicuter::StartExecution(std::string_view startadress) {
   pointer = Hexconverter::Tointeger(startadress);
   cycles = 0;
   runStartTime_ = engine_.time();
-  if (model == CpuModel::kIntel8085) ExactStartAt(pointer);
+  processor().StartAt(pointer);
   RunExecute = true;
 }
 

@@ -2,7 +2,8 @@
 // end conditions, the register panel and the trace line, and the advert at
 // the end of a run. It drives the selected processor model: the kit's own
 // (KitModel, kit_model.h, whose registers, stacks and flags are the public
-// fields below) or the exact Intel 8085 (exact_model.h).
+// fields below) or the exact Intel 8085 (exact_model.h), each behind the
+// same small interface (Processor, processor.h).
 //
 // A run executes exactly ten steps per frame; each step fetches through the
 // memory store, executes, refreshes the register panel, appends a trace line
@@ -22,6 +23,7 @@
 
 #include "cpu/kit_model.h"
 #include "cpu/opcodes.h"
+#include "cpu/processor.h"
 #include "cpu/run_status.h"
 #include "cpu/step_hooks.h"
 #include "engine/engine.h"
@@ -142,6 +144,36 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
  private:
   friend class KitBoard;
   friend class KitModelBoard;
+  // The two models as the monitor drives them (processor.h): the kit's own
+  // through updateExecute (exicuter.cpp), the exact one through ExactFrame
+  // and ExactSingleStep (exact_run.cpp).
+  class KitProcessor final : public Processor {
+   public:
+    explicit KitProcessor(Exicuter& x) : x_(x) {}
+    void StartAt(int32_t) override {}
+    void RunFrame() override;
+    void SingleStep() override;
+
+   private:
+    Exicuter& x_;
+  };
+  class ExactProcessor final : public Processor {
+   public:
+    explicit ExactProcessor(Exicuter& x) : x_(x) {}
+    void StartAt(int32_t address) override { x_.ExactStartAt(address); }
+    void RunFrame() override { x_.ExactFrame(); }
+    void SingleStep() override { x_.ExactSingleStep(); }
+
+   private:
+    Exicuter& x_;
+  };
+  KitProcessor kitProcessor_{*this};
+  ExactProcessor exactProcessor_{*this};
+  // The selected model.
+  Processor& processor() {
+    if (model == CpuModel::kIntel8085) return exactProcessor_;
+    return kitProcessor_;
+  }
   // The exact model's run loop, step and single step (exact_run.cpp).
   void ExactFrame();
   bool ExactStep(bool show);

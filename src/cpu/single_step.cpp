@@ -9,7 +9,7 @@ void Exicuter::SingleStepGo() {
   display_->MemMode = true;
   pointer = Hexconverter::Tointeger(display_->MemDisp);
   cycles = 0;
-  if (model == CpuModel::kIntel8085) ExactStartAt(pointer & 0xFFFF);
+  processor().StartAt(pointer & 0xFFFF);
   display_->MemDisp = "JOCK";
   display_->DatDisp = "ER";
   singlestpexctdisp();
@@ -24,17 +24,7 @@ void Exicuter::singlestpexctdisp() {
 
 void Exicuter::snglnext() {
   if (hooks_ != nullptr) hooks_->BeforeSingleStep();
-  if (model == CpuModel::kIntel8085) {
-    ExactSingleStep();
-  } else if (pointer > 0xFFFF || pointer < 0) {
-    display_->DisError("00");
-    AppendConsole("\n Error: Trying to access unavailable memory: " + Hexconverter::Tohexadecimal4D(pointer));
-  } else {
-    const int32_t at = pointer;
-    const std::string opcode = dat_.Load(Hexconverter::Tohexadecimal(pointer));
-    exe(opcode);
-    CountKitTStates(opcode, at);
-  }
+  processor().SingleStep();
   singlestpexctdisp();
   Setval();
 }
@@ -44,4 +34,16 @@ void Exicuter::stopSinglestep() {
   display_->resetfont();
   display_->MemDisp = "8085";
   display_->DatDisp = "CN";
+}
+
+void Exicuter::KitProcessor::SingleStep() {
+  if (x_.pointer > 0xFFFF || x_.pointer < 0) {
+    x_.display_->DisError("00");
+    x_.AppendConsole("\n Error: Trying to access unavailable memory: " + Hexconverter::Tohexadecimal4D(x_.pointer));
+    return;
+  }
+  const int32_t at = x_.pointer;
+  const std::string opcode = x_.dat_.Load(Hexconverter::Tohexadecimal(x_.pointer));
+  x_.exe(opcode);
+  x_.CountKitTStates(opcode, at);
 }
