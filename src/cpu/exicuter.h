@@ -5,9 +5,10 @@
 // fields below) or the exact Intel 8085 (exact_model.h), each behind the
 // same small interface (Processor, processor.h).
 //
-// A run executes exactly ten steps per frame; each step fetches through the
-// memory store, executes, refreshes the register panel, appends a trace line
-// (at most 150 a run) and shows the address and opcode on the panel.
+// At the kit's own speed a run executes exactly ten steps per frame (the
+// other speeds give a frame more); each step fetches through the memory
+// store, executes, refreshes the register panel, appends a trace line (at
+// most 150 a run) and shows the address and opcode on the panel.
 #pragma once
 
 #include <array>
