@@ -1,10 +1,11 @@
 // The debugger in the page: a breakpoint set on a row of the listing stops
 // a run there; three steps back give the registers, the stack and memory
 // back, in the Debug tab's views and in the kit; the memory view's rows set
-// and clear breakpoints; registers and cells are changed in place.
+// and clear breakpoints; registers and cells are changed in place; rows of
+// the listing and the memory view mark their breakpoints and run to here.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useKit, enterSimulator, state, frames } from './harness.mjs';
+import { useKit, enterSimulator, state, frames, press, axeViolations } from './harness.mjs';
 
 const kit = useKit();
 
@@ -24,8 +25,10 @@ async function clickListingLine(page, text) {
   const box = await page.evaluate((wanted) => {
     const pre = document.querySelector('#listing');
     const all = pre.textContent;
-    const at = all.indexOf(wanted);
-    const node = pre.firstChild;
+    const walk = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
+    let node = walk.nextNode();
+    while (node && !node.textContent.includes(wanted)) node = walk.nextNode();
+    const at = node.textContent.indexOf(wanted);
     const range = document.createRange();
     range.setStart(node, at);
     range.setEnd(node, at + wanted.length);
@@ -145,5 +148,79 @@ test('rows of the memory view set and clear breakpoints; registers and cells cha
   assert.deepEqual((await state(page)).breakpoints, [0x2010]);
   await page.click('#dbg-bps button');
   assert.deepEqual((await state(page)).breakpoints, []);
+  await kit.close(s);
+});
+
+test('rows of the listing and the memory view mark breakpoints, however set, and run to here', async () => {
+  const s = await kit.open({ viewport: { width: 1280, height: 900 } });
+  const { page } = s;
+  await enterSimulator(page);
+  await page.click('#tab-program');
+  await page.locator('#editor .cm-content').waitFor();
+  await page.evaluate((src) => window.kit85.setSource(src), SOURCE);
+  await page.click('button[data-op="assemble"]');
+  await page.waitForFunction(() => /2007/.test(document.querySelector('#listing').textContent));
+  await frames(page, 2);
+  const lstBp = (a) => page.locator(`#listing .lst-row[data-addr="${a}"] button[data-act="bp"]`);
+  const memRow = (n) => page.locator('#memview .mem-row').nth(n);
+  // The listing's rows hold nothing that is not the assembler's text.
+  assert.match(await page.textContent('#listing'), /^ADDR  BYTES/);
+  assert.equal(await lstBp(0x2007).getAttribute('aria-pressed'), 'false');
+
+  // Set by address in the Debug tab: marked in the listing and the memory view.
+  await page.click('#tab-debug');
+  await page.fill('#dbg-bp-addr', '2007');
+  await page.click('button[data-op="dbg-toggle"]');
+  await page.click('#tab-program');
+  await frames(page, 2);
+  assert.equal(await lstBp(0x2007).getAttribute('aria-pressed'), 'true');
+  assert.equal(await lstBp(0x2007).getAttribute('aria-label'), 'Breakpoint at 2007');
+  assert.match(await page.locator('#listing .lst-row[data-addr="8199"]').getAttribute('class'), /\bbp\b/);
+  assert.deepEqual(await axeViolations(page), [], 'axe violations on the marked listing');
+  await page.click('#tab-memory');
+  await page.fill('#memview-from', '2000');
+  await frames(page, 3);
+  // Rows: 2000 MVI, 2002 STA, 2005 INR, 2006 PUSH, 2007 CPI.
+  assert.equal(await memRow(4).locator('.mem-addr').textContent(), '2007');
+  assert.equal(await memRow(4).locator('button[data-act="bp"]').getAttribute('aria-pressed'), 'true');
+  assert.equal(await memRow(3).locator('button[data-act="bp"]').getAttribute('aria-pressed'), 'false');
+  assert.deepEqual(await axeViolations(page), [], 'axe violations on the marked memory view');
+
+  // The memory view's switch clears it; the listing follows.
+  await memRow(4).locator('button[data-act="bp"]').click();
+  assert.deepEqual((await state(page)).breakpoints, []);
+  assert.equal(await memRow(4).locator('button[data-act="bp"]').getAttribute('aria-pressed'), 'false');
+  await page.click('#tab-program');
+  await frames(page, 2);
+  assert.equal(await lstBp(0x2007).getAttribute('aria-pressed'), 'false');
+
+  // Run to here from a listing row, by keyboard: single step at 2000 first.
+  await press(page, 'Reset', '2', '0', '0', '0', 'SingleStepGo');
+  await frames(page, 2);
+  assert.equal((await state(page)).pointer, 0x2000);
+  const runRow = page.locator('#listing .lst-row[data-addr="8198"] button[data-act="runto"]');
+  assert.equal(await runRow.getAttribute('aria-label'), 'Run to 2006');
+  // By keyboard: from the row's breakpoint switch, Tab, then Enter.
+  await page.locator('#listing .lst-row[data-addr="8198"] button[data-act="bp"]').focus();
+  await page.keyboard.press('Tab');
+  assert.equal(await runRow.evaluate((b) => b === document.activeElement), true);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !window.kit85.state().RunExecute && window.kit85.state().pointer === 0x2006);
+  let st = await state(page);
+  assert.match(st.A, /^0?2$/);
+  assert.equal(st.singlerunpannel, true);
+  assert.deepEqual(st.breakpoints, []);
+
+  // And from a row of the memory view: through PUSH, CPI and JNZ to the
+  // STA of the next pass.
+  await page.click('#tab-memory');
+  await frames(page, 3);
+  const row = page.locator('#memview .mem-row', { has: page.locator('.mem-addr', { hasText: '2002' }) });
+  await row.hover();
+  await row.locator('button[data-act="runto"]').click();
+  await page.waitForFunction(() => !window.kit85.state().RunExecute && window.kit85.state().pointer === 0x2002);
+  st = await state(page);
+  assert.match(st.A, /^0?2$/);
+  assert.equal(st.MPstack.length, 2);
   await kit.close(s);
 });

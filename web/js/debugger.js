@@ -4,7 +4,8 @@
 // SP) and one 256-byte page of memory in hex and ASCII, the cells that the
 // last step, run or step back changed marked, each cell typed into in
 // place. A tap on a row of the Memory tab's view or of the Program tab's
-// listing sets or clears a breakpoint at its address. The kit owns all of
+// listing sets or clears a breakpoint at its address; each such row marks
+// its breakpoint and has two actions, the breakpoint switch and run to here. The kit owns all of
 // it; this module draws the debugger's view (kit85_debug_view) and sends
 // its commands (kit85_debug).
 import { page, $, pageOps, frameHooks } from './context.js';
@@ -18,12 +19,13 @@ const hex4 = (v) => v.toString(16).toUpperCase().padStart(4, '0');
 let api = null;
 let pageAt = 0x2000;
 let lastText = '';
+let drawnText = '';
 let view = null;
 const cells = [];
 const ascii = [];
 const regInputs = new Map();
 let bpShown = '';
-let memviewMarked = '';
+let memviewMarked = null;
 let labelledPage = 0x2000;
 
 function el(tag, props = {}, children = []) {
@@ -131,7 +133,6 @@ function drawBreakpoints(v) {
 }
 
 function draw(v) {
-  view = v;
   $('#dbg-history').textContent = String(v.history);
   for (const name of REGS) setIfIdle(regInputs.get(name), v.regs[name]);
   for (const name of FLAGS) setIfIdle(regInputs.get(name), String(v.flags[name]));
@@ -161,34 +162,118 @@ function draw(v) {
   drawBreakpoints(v);
 }
 
+// The row actions of the Memory tab's view and of the listing: a breakpoint
+// switch (pressed while one is set at the row's address) and run to here.
+function rowActs() {
+  const box = el('span', { className: 'row-acts' });
+  box.append(
+    el('button', { type: 'button', className: 'row-act row-bp', 'data-act': 'bp', 'aria-pressed': 'false' }),
+    el('button', { type: 'button', className: 'row-act row-run', 'data-act': 'runto' }),
+  );
+  return box;
+}
+
+function markRow(row, a, bps) {
+  const on = bps.has(a);
+  row.classList.toggle('bp', on);
+  row.title = on ? 'Breakpoint: tap to clear' : 'Tap to set a breakpoint';
+  let acts = row.querySelector('.row-acts');
+  if (!acts) {
+    acts = rowActs();
+    row.prepend(acts);
+  }
+  const [bp, run] = acts.children;
+  const label = `Breakpoint at ${hex4(a)}`;
+  if (bp.getAttribute('aria-label') !== label) {
+    bp.setAttribute('aria-label', label);
+    run.setAttribute('aria-label', `Run to ${hex4(a)}`);
+    run.title = `Run to here (${hex4(a)}) in single step`;
+  }
+  bp.setAttribute('aria-pressed', on ? 'true' : 'false');
+  bp.title = on ? `Clear the breakpoint at ${hex4(a)}` : `Set a breakpoint at ${hex4(a)}`;
+}
+
+const rowAddress = (row) => parseInt((row.querySelector('.mem-addr') || row).textContent, 16);
+
 // The Memory tab's rows: the breakpoints marked on them.
-function markMemview(v) {
+function markMemview(bpList) {
   const rows = document.querySelectorAll('#memview .mem-row');
   if (!rows.length) return;
-  const bps = new Set(v.breakpoints);
-  let key = v.breakpoints.join(',');
+  let key = bpList.join(',');
   for (const row of rows) key += '|' + (row.querySelector('.mem-addr') || row).textContent;
   if (key === memviewMarked) return;
   memviewMarked = key;
+  const bps = new Set(bpList);
   for (const row of rows) {
-    const a = parseInt((row.querySelector('.mem-addr') || row).textContent, 16);
-    const on = bps.has(a);
-    row.classList.toggle('bp', on);
-    row.title = on ? 'Breakpoint: tap to clear' : 'Tap to set a breakpoint';
+    const a = rowAddress(row);
+    if (Number.isFinite(a)) markRow(row, a, bps);
   }
+}
+
+// The listing is plain text as the assembler gives it; its rows that put
+// bytes at an address become rows of their own, marked and with actions.
+const LISTED = /^([0-9A-F]{4})  [0-9A-F]{2}\b/;
+let listingRows = [];
+let listingMarked = null;
+
+function splitListing() {
+  const pre = $('#listing');
+  const text = pre.textContent;
+  listingRows = [];
+  listingMarked = null;
+  if (!text) return;
+  const parts = [];
+  for (const line of text.split(/(?<=\n)/)) {
+    const m = LISTED.exec(line);
+    if (!m) {
+      parts.push(el('span', { className: 'lst-row' }, [el('span', { className: 'row-acts', 'aria-hidden': 'true' }), line]));
+      continue;
+    }
+    const row = el('span', { className: 'lst-row', 'data-addr': String(parseInt(m[1], 16)) }, [line]);
+    listingRows.push(row);
+    parts.push(row);
+  }
+  pre.replaceChildren(...parts);
+}
+
+function markListing(bpList) {
+  const pre = $('#listing');
+  if (!pre) return;
+  // A new listing is one text node again.
+  if (pre.firstChild && pre.firstChild.nodeType === Node.TEXT_NODE) splitListing();
+  const key = bpList.join(',');
+  if (key === listingMarked) return;
+  listingMarked = key;
+  const bps = new Set(bpList);
+  for (const row of listingRows) markRow(row, Number(row.dataset.addr), bps);
+}
+
+function rowAction(ev, row, a) {
+  const b = ev.target.closest('button[data-act]');
+  if (b && b.dataset.act === 'runto') command('runto', hex4(a));
+  else command('toggle', hex4(a));
 }
 
 function update(force = false) {
   if (page.scene !== 'darkmode' || !api) return;
-  const debugShown = !$('#pane-debug').hidden;
-  const memShown = $('#pane-memory') && !$('#pane-memory').hidden;
-  if (!debugShown && !memShown && !force) return;
+  const shown = (id) => $(id) && !$(id).hidden;
+  const debugShown = shown('#pane-debug');
+  const memShown = shown('#pane-memory');
+  const progShown = shown('#pane-program');
+  if (!debugShown && !memShown && !progShown && !force) return;
   const text = api.view(pageAt);
-  if (text === lastText || text === 'null') return;
-  lastText = text;
-  const v = JSON.parse(text);
-  if (debugShown || force) draw(v);
-  markMemview(v);
+  if (text === 'null') return;
+  if (text !== lastText) {
+    lastText = text;
+    view = JSON.parse(text);
+    drawnText = '';
+  }
+  if ((debugShown || force) && drawnText !== text) {
+    drawnText = text;
+    draw(view);
+  }
+  if (memShown || force) markMemview(view.breakpoints);
+  if (progShown || force) markListing(view.breakpoints);
 }
 
 function readAddress(input) {
@@ -204,34 +289,6 @@ function showPage(at) {
   $('#hexview-at').setAttribute('aria-invalid', 'false');
   lastText = '';
   update(true);
-}
-
-// The address of the row of the listing at a point: the listing is plain
-// text, one statement a line, its address first.
-function listingAddressAt(ev) {
-  const pre = $('#listing');
-  let node = null;
-  let offset = 0;
-  if (document.caretRangeFromPoint) {
-    const r = document.caretRangeFromPoint(ev.clientX, ev.clientY);
-    if (r) ({ startContainer: node, startOffset: offset } = r);
-  } else if (document.caretPositionFromPoint) {
-    const p = document.caretPositionFromPoint(ev.clientX, ev.clientY);
-    if (p) ({ offsetNode: node, offset } = p);
-  }
-  if (!node || !pre.contains(node)) return null;
-  const text = pre.textContent;
-  let at = 0;
-  for (const n of pre.childNodes) {
-    if (n === node || n.contains(node)) break;
-    at += n.textContent.length;
-  }
-  at += offset;
-  const start = text.lastIndexOf('\n', at - 1) + 1;
-  const end = text.indexOf('\n', at);
-  const line = text.slice(start, end < 0 ? text.length : end);
-  const m = /^\s*([0-9A-Fa-f]{4})\b/.exec(line);
-  return m ? parseInt(m[1], 16) : null;
 }
 
 export function initDebugger() {
@@ -276,16 +333,18 @@ export function initDebugger() {
     memview.addEventListener('click', (ev) => {
       const row = ev.target.closest('.mem-row');
       if (!row) return;
-      const a = parseInt((row.querySelector('.mem-addr') || row).textContent, 16);
-      if (Number.isFinite(a)) command('toggle', hex4(a));
+      const a = rowAddress(row);
+      if (Number.isFinite(a)) rowAction(ev, row, a);
     });
   }
   const listing = $('#listing');
   if (listing) {
     listing.addEventListener('click', (ev) => {
-      if (String(window.getSelection && window.getSelection()).length > 0) return;  // selecting text
-      const a = listingAddressAt(ev);
-      if (a !== null) command('toggle', hex4(a));
+      const row = ev.target.closest('.lst-row[data-addr]');
+      if (!row) return;
+      const onButton = ev.target.closest('button[data-act]');
+      if (!onButton && String(window.getSelection && window.getSelection()).length > 0) return;  // selecting text
+      rowAction(ev, row, Number(row.dataset.addr));
     });
   }
   frameHooks.push(() => update());
