@@ -102,8 +102,7 @@ void Debugger::OpenStep(bool single) {
     flags |= kModelIsWide;
     newestWide_ = wideModel_;
   }
-  std::string unused;
-  exact_.Save(slot + m, unused);
+  exact_.Save(slot + m, wideExact_);
   if (!monitor_.Save(slot + m + e, wideMonitor_)) flags |= kMonitorIsWide;
   newestMonitorWide_ = (flags & kMonitorIsWide) != 0;
   monitorTouched_ = false;
@@ -129,8 +128,7 @@ void Debugger::BeforeQuickStep() {
   const std::size_t e = exact_.Size();
   const std::size_t n = monitor_.Size();
   history_.KeepFromNewest(m);
-  std::string unused;
-  exact_.Save(slot + m, unused);
+  exact_.Save(slot + m, wideExact_);
   uint8_t flags = 0;
   if (monitorTouched_ || newestMonitorWide_) {
     // An OUT to the panel's ports changed the fields since.
@@ -144,7 +142,7 @@ void Debugger::BeforeQuickStep() {
   if (newestModelWide_) flags |= kModelIsWide;
   const uint32_t flagWord = flags;
   std::memcpy(slot + m + e + n, &flagWord, 4);
-  history_.Open();
+  history_.Open(m);
   if (flags & kModelIsWide) history_.Blob(kWideModel, newestWide_);
   if (flags & kMonitorIsWide) history_.Blob(kWideMonitor, wideMonitor_);
 }

@@ -162,6 +162,7 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   bool consoleTaken_ = false;
   std::deque<std::string> consoleLines_;
   std::string wideModel_, wideMonitor_;
+  std::string wideExact_;  // the exact model's part always packs: never written
   // The newest step's kit-model part: whether it was wide, and its wide
   // form; and whether the last step was taken by BeforeQuickStep after a
   // full one (a frame's first quick step takes the full state).

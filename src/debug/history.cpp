@@ -20,13 +20,14 @@ std::size_t PowerOfTwoAtLeast(std::size_t n) {
   return p;
 }
 
-// Bit i set where word i of the two states differs. The words past a
-// state's size are zero in both.
-uint64_t DifferentWords(const uint32_t* a, const uint32_t* b) {
+// Bit i set where word i of the two states differs, for the words from
+// `from` to `to` (both multiples of 4); the others are taken to be equal.
+// The words past a state's size are zero in both.
+uint64_t DifferentWords(const uint32_t* a, const uint32_t* b, std::size_t from, std::size_t to) {
   static_assert(History::kMaxStateWords % 4 == 0);
 #if defined(__SSE2__)
   uint64_t mask = 0;
-  for (std::size_t i = 0; i < History::kMaxStateWords; i += 4) {
+  for (std::size_t i = from; i < to; i += 4) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y)));
@@ -35,7 +36,7 @@ uint64_t DifferentWords(const uint32_t* a, const uint32_t* b) {
   return mask;
 #else
   uint64_t mask = 0;
-  for (std::size_t i = 0; i < History::kMaxStateWords; ++i) mask |= static_cast<uint64_t>(a[i] != b[i]) << i;
+  for (std::size_t i = from; i < to; ++i) mask |= static_cast<uint64_t>(a[i] != b[i]) << i;
   return mask;
 #endif
 }
@@ -45,6 +46,7 @@ uint64_t DifferentWords(const uint32_t* a, const uint32_t* b) {
 History::History(std::size_t stateBytes, std::size_t maxSteps, std::size_t maxJournalBytes)
     : stateBytes_(stateBytes),
       stateWords_((stateBytes + 3) / 4),
+      comparedWords_((stateWords_ + 3) / 4 * 4),
       maxSteps_(PowerOfTwoAtLeast(maxSteps)),
       maxJournal_(PowerOfTwoAtLeast(maxJournalBytes)) {
   assert(stateWords_ <= kMaxStateWords);
@@ -61,7 +63,7 @@ void History::DropOldest() {
   --count_;
 }
 
-void History::Open() {
+void History::Open(std::size_t keptBytes) {
   const uint32_t* prev = states_[newest_].data();
   const uint32_t* next = states_[1 - newest_].data();
   if (count_ > 0 && Reserve(kStateHead + 4 * stateWords_)) {
@@ -74,7 +76,10 @@ void History::Open() {
     uint8_t local[kStateHead + 4 * kMaxStateWords];
     const bool direct = at + kStateHead + 4 * stateWords_ <= journal_.size();
     uint8_t* entry = direct ? &journal_[at] : local;
-    const uint64_t mask = DifferentWords(prev, next);
+    // Words of a kept part are the same in both; whole groups of four of
+    // them need no comparing.
+    const std::size_t from = std::min(keptBytes / 16 * 4, comparedWords_);
+    const uint64_t mask = DifferentWords(prev, next, from, comparedWords_);
     std::size_t n = 0;
     for (uint64_t m = mask; m != 0; m &= m - 1) std::memcpy(entry + kStateHead + 4 * n++, &prev[__builtin_ctzll(m)], 4);
     entry[0] = static_cast<uint8_t>(Delta::kState);

@@ -80,8 +80,9 @@ class History {
                   reinterpret_cast<const uint8_t*>(states_[newest_].data()) + from, n);
   }
   // Opens a step whose state before it is in NextState(). The oldest step
-  // goes when the ring is full.
-  void Open();
+  // goes when the ring is full. keptBytes: the first bytes of that state
+  // are the newest step's, as KeepFromNewest copied them (not compared).
+  void Open(std::size_t keptBytes = 0);
   void Clear();
 
   // Journal entries of the newest step. Nothing is recorded while the
@@ -146,6 +147,7 @@ class History {
 
   std::size_t stateBytes_;
   std::size_t stateWords_;
+  std::size_t comparedWords_;     // stateWords_ rounded up to whole groups of four
   std::size_t maxSteps_;
   std::size_t maxJournal_;
   std::vector<uint64_t> starts_;  // where each step's journal starts, ring
