@@ -234,7 +234,10 @@ test('a shared link opens the same source in a fresh browser, never assembled or
   ]) {
     await t.page.goto(t.url + fragment);
     await enterSimulator(t.page);
-    await t.page.waitForFunction(() => document.querySelector('#asm-status').textContent !== '');
+    // A link that differs only in its fragment may open without a reload,
+    // so the status can still hold the previous message: wait for this one.
+    await t.page.waitForFunction((source) => new RegExp(source).test(document.querySelector('#asm-status').textContent),
+      message.source, { timeout: 10000 }).catch(() => {});
     assert.match(await t.page.textContent('#asm-status'), message);
     assert.match(await t.page.evaluate(() => window.kit85.source()), /; edited/);
   }
