@@ -8,46 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "app/kit_app.h"
-#include "engine/pref_store.h"
-#include "native/headless_platform.h"
-#include "native/local_ads.h"
+#include "bench_kit.h"
 
 namespace {
 
-const char* const kProgram[][2] = {
-    {"2000", "21 00 30 7E C6 07 CD 20 20 77 2C 3A 00 30 32 01 30 C3 03 20"},
-    {"2020", "47 0D 80 A9 C9"},
-};
-
-struct BenchKit {
-  engine::MemoryPrefStore store;
-  native::HeadlessPlatform platform;
-  native::LocalAdService ads;
-  std::unique_ptr<KitApp> app;
-  uint64_t frames = 0;
-
-  explicit BenchKit(CpuModel model = CpuModel::kKit, const char* speed = "kit")
-      : app(std::make_unique<KitApp>(platform, store, ads)) {
-    app->BootMain();
-    app->main()->exicuter->SetModel(model, false);
-    app->main()->exicuter->SetSpeed(speed, false);
-    Dat& dat = *app->main()->dat;
-    for (const auto& [start, bytes] : kProgram) {
-      int32_t a = Hexconverter::Tointeger(start);
-      const std::string text = bytes;
-      for (std::size_t i = 0; i + 1 < text.size(); i += 3) dat.save(Hexconverter::Tohexadecimal4D(a++), text.substr(i, 2));
-    }
-    engine::Engine& e = app->engine();
-    e.Press("GO");
-    for (const char* k : {"key2", "key0", "key0", "key0"}) e.Press(k);
-    e.Press("Fill");
-  }
-  void Frame() {
-    app->engine().RunFrame(static_cast<double>(frames) / 64.0);
-    ++frames;
-  }
-};
+using bench::BenchKit;
 
 void BM_RunThroughFrames(benchmark::State& state) {
   BenchKit kit;

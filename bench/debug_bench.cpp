@@ -10,56 +10,22 @@
 #include <memory>
 #include <string>
 
-#include "app/kit_app.h"
-#include "engine/pref_store.h"
-#include "native/headless_platform.h"
-#include "native/local_ads.h"
+#include "bench_kit.h"
 
 namespace {
 
-const char* const kProgram[][2] = {
-    {"2000", "21 00 30 7E C6 07 CD 20 20 77 2C 3A 00 30 32 01 30 C3 03 20"},
-    {"2020", "47 0D 80 A9 C9"},
-};
-
-struct BenchKit {
-  engine::MemoryPrefStore store;
-  native::HeadlessPlatform platform;
-  native::LocalAdService ads;
-  std::unique_ptr<KitApp> app;
-  uint64_t frames = 0;
-
-  explicit BenchKit(bool history) : app(std::make_unique<KitApp>(platform, store, ads)) {
-    app->BootMain();
-    app->main()->debugger->SetRecording(history);
-    Dat& dat = *app->main()->dat;
-    for (const auto& [start, bytes] : kProgram) {
-      int32_t a = Hexconverter::Tointeger(start);
-      const std::string text = bytes;
-      for (std::size_t i = 0; i + 1 < text.size(); i += 3) dat.save(Hexconverter::Tohexadecimal4D(a++), text.substr(i, 2));
-    }
-    engine::Engine& e = app->engine();
-    e.Press("GO");
-    for (const char* k : {"key2", "key0", "key0", "key0"}) e.Press(k);
-    e.Press("Fill");
-  }
-  void Frame() {
-    app->engine().RunFrame(static_cast<double>(frames) / 64.0);
-    ++frames;
-  }
-  debug::Debugger& dbg() { return *app->main()->debugger; }
-};
+using bench::BenchKit;
 
 // Ten instructions a frame; Arg 1 with the history, 0 without.
 void BM_RunHistory(benchmark::State& state) {
-  BenchKit kit(state.range(0) != 0);
+  BenchKit kit(CpuModel::kKit, "kit", state.range(0) != 0);
   // Past the first 150 steps (the trace) and a full ring.
   for (int i = 0; i < 20000; ++i) kit.Frame();
   for (auto _ : state) kit.Frame();
   if (!kit.app->main()->exicuter->RunExecute) state.SkipWithError("the run ended");
   state.counters["instructions"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 10, benchmark::Counter::kIsRate);
-  const debug::History& h = kit.dbg().historyRing();
+  const debug::History& h = kit.app->main()->debugger->historyRing();
   if (h.steps() > 0) {
     state.counters["steps"] = static_cast<double>(h.steps());
     state.counters["bytes_per_step"] = static_cast<double>(h.bytesUsed()) / static_cast<double>(h.steps());
@@ -72,7 +38,7 @@ BENCHMARK(BM_RunHistory)->Arg(0)->Arg(1);
 // the machine: `slowdown` is the time a frame takes with the history over
 // the time without it (the kit aims at 2 or less).
 void BM_HistorySlowdown(benchmark::State& state) {
-  BenchKit off(false), on(true);
+  BenchKit off(CpuModel::kKit, "kit", false), on(CpuModel::kKit, "kit", true);
   for (int i = 0; i < 20000; ++i) {
     off.Frame();
     on.Frame();
@@ -95,15 +61,8 @@ BENCHMARK(BM_HistorySlowdown);
 // with the history and without: without it (and no breakpoint) the frame
 // runs its steps in the model's tight loop.
 void BM_ExactRunHistory(benchmark::State& state) {
-  BenchKit kit(state.range(0) != 0);
+  BenchKit kit(CpuModel::kIntel8085, "1000000", state.range(0) != 0);
   Exicuter& x = *kit.app->main()->exicuter;
-  x.StopExecution();
-  x.SetModel(CpuModel::kIntel8085, false);
-  x.SetSpeed("1000000", false);
-  engine::Engine& e = kit.app->engine();
-  e.Press("GO");
-  for (const char* k : {"key2", "key0", "key0", "key0"}) e.Press(k);
-  e.Press("Fill");
   kit.Frame();
   for (auto _ : state) kit.Frame();
   if (!x.RunExecute) state.SkipWithError("the run ended");
@@ -116,10 +75,10 @@ BENCHMARK(BM_ExactRunHistory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_StepBack(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    BenchKit kit(true);
+    BenchKit kit;
     for (int i = 0; i < 10000; ++i) kit.Frame();
     state.ResumeTiming();
-    for (int i = 0; i < 100000; ++i) kit.dbg().Back(1);
+    for (int i = 0; i < 100000; ++i) kit.app->main()->debugger->Back(1);
   }
   state.counters["steps_back"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 100000, benchmark::Counter::kIsRate);
