@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "cpu/cpm_board.h"
-#include "cpu/i8085.h"
-#include "cpu/loop_program.h"
+#include "i8085/cpm_board.h"
+#include "i8085/i8085.h"
+#include "isa/loop_program.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "command_line.h"
-#include "cpu/cpm_board.h"
+#include "i8085/cpm_board.h"
 
 namespace cli {
 

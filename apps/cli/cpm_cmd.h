@@ -8,7 +8,7 @@ namespace cli {
 
 // `kit85 cpm FILE.COM [--max-steps N]` (registered by RegisterCpm, see
 // command_line.h): runs a CP/M program on the exact 8085 (see
-// cpu/cpm_board.h); its output on `out`, the counts and any problem on
+// i8085/cpm_board.h); its output on `out`, the counts and any problem on
 // `err`. Exit 0 when the program ends by a warm boot, 1 past the step
 // limit, on a HLT or for a file it cannot run.
 int RunCpm(const std::string& path, uint64_t maxSteps, std::ostream& out, std::ostream& err);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cpu/opcodes.h"
+#include "isa/opcodes.h"
 #include "memory/dat.h"
 
 namespace cli {

@@ -13,7 +13,8 @@ add_executable(kit85_web ${KIT85_WEB_SOURCES})
 target_compile_options(kit85_core PRIVATE -Os)
 target_compile_options(kit85_web PRIVATE -Os)
 file(GLOB KIT85_WEB_FAST_SOURCES CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/src/cpu/*.cpp ${CMAKE_SOURCE_DIR}/src/memory/*.cpp)
+     ${CMAKE_SOURCE_DIR}/src/kitcpu/*.cpp ${CMAKE_SOURCE_DIR}/src/i8085/*.cpp ${CMAKE_SOURCE_DIR}/src/monitor/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/isa/*.cpp ${CMAKE_SOURCE_DIR}/src/memory/*.cpp)
 set_source_files_properties(${KIT85_WEB_FAST_SOURCES} PROPERTIES COMPILE_OPTIONS -O3)
 target_include_directories(kit85_web PRIVATE ${CMAKE_SOURCE_DIR}/platform)
 target_link_libraries(kit85_web PRIVATE kit85_core)

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "cpu/exicuter.h"
+#include "monitor/exicuter.h"
 #include "debug/debugger.h"
 #include "engine/ad_service.h"
 #include "engine/engine.h"

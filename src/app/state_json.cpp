@@ -1,7 +1,7 @@
 // The `state` object: exactly these keys in this order, no blanks.
 #include "app/kit_app.h"
 #include "app/text_out.h"
-#include "cpu/i8085.h"
+#include "i8085/i8085.h"
 
 namespace {
 

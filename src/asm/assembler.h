@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "asm/image.h"
-#include "cpu/opcodes.h"
+#include "isa/opcodes.h"
 
 namespace asm85 {
 

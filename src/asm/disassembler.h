@@ -9,7 +9,7 @@
 #include <string>
 
 #include "asm/image.h"
-#include "cpu/opcodes.h"
+#include "isa/opcodes.h"
 
 namespace asm85 {
 

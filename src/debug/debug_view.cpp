@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/text_out.h"
-#include "cpu/exicuter.h"
-#include "cpu/i8085.h"
+#include "monitor/exicuter.h"
+#include "i8085/i8085.h"
 #include "debug/debugger.h"
 #include "panel/display.h"
 

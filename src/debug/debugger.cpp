@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "cpu/exicuter.h"
-#include "cpu/i8085.h"
+#include "monitor/exicuter.h"
+#include "i8085/i8085.h"
 #include "panel/display.h"
 
 namespace debug {

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cpu/step_hooks.h"
+#include "monitor/step_hooks.h"
 #include "debug/breakpoints.h"
 #include "debug/history.h"
 #include "debug/step_state.h"

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "cpu/exicuter.h"
-#include "cpu/i8085.h"
-#include "cpu/opcodes.h"
+#include "monitor/exicuter.h"
+#include "i8085/i8085.h"
+#include "isa/opcodes.h"
 #include "debug/history.h"
 #include "panel/display.h"
 

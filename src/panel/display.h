@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cpu/run_status.h"
+#include "panel/run_status.h"
 #include "engine/engine.h"
 #include "memory/dat.h"
 #include "text/hexconverter.h"

@@ -12,12 +12,7 @@
 #include <string>
 #include <string_view>
 
-// The panel's error display, as the text and memory code reach it.
-class ErrorDisplay {
- public:
-  virtual ~ErrorDisplay() = default;
-  virtual void DisError(std::string_view Ecod) = 0;
-};
+#include "text/error_display.h"
 
 struct Hexconverter {
   // Uppercase hex without leading zeros; a negative value is "-" and the

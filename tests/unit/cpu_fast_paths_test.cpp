@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cpu/exicuter.h"
+#include "monitor/exicuter.h"
 #include "engine/pref_store.h"
 #include "kit_fixture.h"
 #include "memory/dat.h"

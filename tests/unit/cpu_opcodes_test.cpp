@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "cpu/opcodes.h"
+#include "isa/opcodes.h"
 #include "kit_fixture.h"
 
 namespace {

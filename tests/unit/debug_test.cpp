@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu/i8085.h"
+#include "i8085/i8085.h"
 #include "kit_fixture.h"
 
 namespace {

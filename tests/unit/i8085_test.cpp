@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cpu/i8085.h"
-#include "cpu/opcodes.h"
+#include "i8085/i8085.h"
+#include "isa/opcodes.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "cpu/cpm_board.h"
-#include "cpu/i8085.h"
-#include "cpu/loop_program.h"
+#include "i8085/cpm_board.h"
+#include "i8085/i8085.h"
+#include "isa/loop_program.h"
 
 extern "C" {
 

@@ -1,7 +1,7 @@
 // Single stepping: one instruction a press, straight through exe. No run
 // loop: no trace line, no pause is waited for, and the end flags are not
 // looked at.
-#include "cpu/exicuter.h"
+#include "monitor/exicuter.h"
 
 void Exicuter::SingleStepGo() {
   if (hooks_ != nullptr) hooks_->SessionStarted();

@@ -12,7 +12,7 @@
 // ("5"); only a carry or a borrow gives two characters.
 #include <cassert>
 
-#include "cpu/kit_model.h"
+#include "kitcpu/kit_model.h"
 
 namespace {
 

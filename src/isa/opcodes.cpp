@@ -1,8 +1,8 @@
-#include "cpu/opcodes.h"
+#include "isa/opcodes.h"
 
 #include <string>
 
-#include "cpu/opcode_rows.h"
+#include "isa/opcode_rows.h"
 #include "text/hexconverter.h"
 
 namespace {

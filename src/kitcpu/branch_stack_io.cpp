@@ -12,7 +12,7 @@
 // error 07 and changes nothing else, not even the memory entries that
 // reading its operand would create. XTHL, INX SP and DCX SP pop before they
 // push, so they never meet a full stack.
-#include "cpu/kit_model.h"
+#include "kitcpu/kit_model.h"
 
 // A jump or call whose condition fails reads no operand, so it creates no
 // memory entry.

@@ -5,7 +5,7 @@
 // stepping, and the speeds, which serve the kit model too.
 #include <chrono>
 
-#include "cpu/exact_model.h"
+#include "monitor/exact_model.h"
 
 void KitBoard::Out(uint8_t port, uint8_t v) {
   char portText[2], value[2];

@@ -12,7 +12,7 @@
 #include <string_view>
 
 
-#include "cpu/i8085.h"
+#include "i8085/i8085.h"
 
 namespace cpm {
 

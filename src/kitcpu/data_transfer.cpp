@@ -2,7 +2,7 @@
 // None of these changes a flag. A register copy keeps the source's text as
 // it is ("5" stays "5"); memory always gives two characters, and the store
 // widens what is written to it.
-#include "cpu/kit_model.h"
+#include "kitcpu/kit_model.h"
 
 void KitModel::op_nop() { pointer = next_; }
 

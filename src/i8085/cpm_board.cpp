@@ -1,4 +1,4 @@
-#include "cpu/cpm_board.h"
+#include "i8085/cpm_board.h"
 
 namespace cpm {
 

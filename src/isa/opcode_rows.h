@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "cpu/opcodes.h"
+#include "isa/opcodes.h"
 
 namespace opcode_rows {
 

@@ -1,6 +1,6 @@
-#include "cpu/i8085.h"
+#include "i8085/i8085.h"
 
-#include "cpu/opcodes.h"
+#include "isa/opcodes.h"
 
 namespace i8085 {
 

@@ -1,9 +1,9 @@
-#include "cpu/exicuter.h"
+#include "monitor/exicuter.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "cpu/exact_model.h"
+#include "monitor/exact_model.h"
 #include "shell/int_ads.h"
 
 void Exicuter::Create() {

@@ -3,7 +3,7 @@
 // The flags are the primitives' (see primitives.cpp and bin_convert.h);
 // only STC and CMC set Car themselves. INR and DCR change Car, as every
 // addition and subtraction of the kit does.
-#include "cpu/kit_model.h"
+#include "kitcpu/kit_model.h"
 
 // The register, memory and immediate forms. The operand is read before A is
 // written: for "ADD A" both operands are the text of A.

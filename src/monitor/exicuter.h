@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cpu/kit_model.h"
-#include "cpu/opcodes.h"
-#include "cpu/processor.h"
-#include "cpu/run_status.h"
-#include "cpu/step_hooks.h"
+#include "kitcpu/kit_model.h"
+#include "isa/opcodes.h"
+#include "monitor/processor.h"
+#include "panel/run_status.h"
+#include "monitor/step_hooks.h"
 #include "engine/engine.h"
 #include "memory/dat.h"
 #include "panel/display.h"

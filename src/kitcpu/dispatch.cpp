@@ -8,8 +8,8 @@
 // (opcode_rows.h): the length of every instruction comes from there, as
 // next_, and the table's tests run every opcode through this switch and
 // check where the program counter ends and which operand cells it read.
-#include "cpu/kit_model.h"
-#include "cpu/opcode_rows.h"
+#include "kitcpu/kit_model.h"
+#include "isa/opcode_rows.h"
 
 namespace {
 

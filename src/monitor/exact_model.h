@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "cpu/exicuter.h"
-#include "cpu/i8085.h"
+#include "monitor/exicuter.h"
+#include "i8085/i8085.h"
 
 class KitBoard {
  public:
