@@ -132,5 +132,9 @@ std::string KitApp::StateJson() {
     segments += std::to_string(m);
   }
   o.Raw("segments", segments + "]");
+  // Where the kit's model and a shadow 8085 running beside it first held
+  // different registers, flags or memory; null while they agree or while
+  // no shadow runs.
+  o.Raw("diverged", "null");
   return o.Close();
 }
