@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/kit_app.h"
-#include "app/text_out.h"
+#include "text/text_out.h"
 #include "native/headless_platform.h"
 #include "native/local_ads.h"
 #include "script_debug.h"

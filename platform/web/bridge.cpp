@@ -17,7 +17,7 @@
 #include "asm/disassembler.h"
 #include "asm/intel_hex.h"
 #include "asm/kit_memory.h"
-#include "app/text_out.h"
+#include "text/text_out.h"
 #include "monitor/exicuter.h"
 #include "i8085/i8085.h"
 #include "isa/opcodes.h"

@@ -1,6 +1,6 @@
 #include "web/web_platform.h"
 
-#include "app/text_out.h"
+#include "text/text_out.h"
 #include "web/web_js.h"
 
 namespace web {

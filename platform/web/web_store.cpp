@@ -3,7 +3,7 @@
 #include <charconv>
 #include <emscripten.h>
 
-#include "app/text_out.h"
+#include "text/text_out.h"
 #include "web/web_js.h"
 
 namespace web {

@@ -1,6 +1,6 @@
 #include "app/kit_app.h"
 
-#include "app/text_out.h"
+#include "text/text_out.h"
 #include "shell/agreement.h"
 #include "shell/loadingscrn.h"
 

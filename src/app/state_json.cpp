@@ -1,6 +1,6 @@
 // The `state` object: exactly these keys in this order, no blanks.
 #include "app/kit_app.h"
-#include "app/text_out.h"
+#include "text/text_out.h"
 #include "i8085/i8085.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // read without creating a cell.
 #include <string>
 
-#include "app/text_out.h"
+#include "text/text_out.h"
 #include "monitor/exicuter.h"
 #include "i8085/i8085.h"
 #include "debug/debugger.h"

@@ -1,4 +1,4 @@
-#include "app/text_out.h"
+#include "text/text_out.h"
 
 #include <cstdio>
 
