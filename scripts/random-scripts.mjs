@@ -3,8 +3,10 @@
 //
 // Each script mixes small real programs and random bytes poked into
 // memory, runs (GO, an address, the run key, frames), single stepping, the
-// panel's keys, the converter, restarts and every inspection command, so
-// that two builds of the kit can be compared on what a user could do.
+// panel's keys, the converter, restarts and every inspection command, and
+// in some of them the debugger (step back, breakpoints, step over) and the
+// other models and speeds, so that two builds of the kit can be compared
+// on what a user could do.
 // Frame counts stay small enough that a few hundred scripts run in seconds.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -75,7 +77,9 @@ const PROGRAMS = [
 
 const ODD_TEXTS = ['3e', '5', '123', '', 'ZZ', '0', 'FFF', 'G', '7', 'ab', '0A', '10'];
 
-function makeScript(r) {
+// Debugger and model lines come from a stream of their own (d), so that
+// the rest of each script stays as the main stream makes it.
+function makeScript(r, d) {
   const pick = (list) => list[Math.floor(r() * list.length)];
   const int = (n) => Math.floor(r() * n);
   const lines = [];
@@ -89,8 +93,20 @@ function makeScript(r) {
   const keyAddress = (a) => {
     for (const ch of hex4(a)) lines.push(`key ${ch}`);
   };
+  const debugging = d() < 0.4;
+  const debugLine = () => {
+    const roll = d();
+    const at = hex4(0x2000 + Math.floor(d() * 0x20));
+    if (roll < 0.35) return `back${d() < 0.3 ? '' : ' ' + (1 + Math.floor(d() * (d() < 0.2 ? 400 : 12)))}`;
+    if (roll < 0.5) return d() < 0.5 ? `break ${at}` : `unbreak ${at}`;
+    if (roll < 0.6) return 'over';
+    if (roll < 0.75) return `model ${d() < 0.6 ? '8085' : 'kit'}`;
+    if (roll < 0.9) return `speed ${['kit', 'real', '1', '7', '100', '5000'][Math.floor(d() * 6)]}`;
+    return 'state';
+  };
   const steps = 10 + int(40);
   for (let i = 0; i < steps; i++) {
+    if (debugging && d() < 0.25) lines.push(debugLine());
     const roll = r();
     if (roll < 0.12) {
       lines.push(`poke ${hex4(0x2000 + int(4) * 0x10)} ${pick(PROGRAMS)}`);
@@ -147,6 +163,7 @@ function makeScript(r) {
 
 mkdirSync(dir, { recursive: true });
 const r = rng(seed);
+const d = rng(seed ^ 0x8085);
 for (let i = 0; i < count; i++) {
-  writeFileSync(join(dir, `random-${String(i).padStart(4, '0')}.kit`), makeScript(r));
+  writeFileSync(join(dir, `random-${String(i).padStart(4, '0')}.kit`), makeScript(r, d));
 }

@@ -91,24 +91,36 @@ void Debugger::SetRecording(bool on) {
 
 // ---- The hooks -------------------------------------------------------------
 
+// A step's state: the exact model's part, the kit model's, the monitor's,
+// then the flags word.
 void Debugger::OpenStep(bool single) {
   uint8_t* slot = history_.NextState();
-  const std::size_t m = model_.Size();
   const std::size_t e = exact_.Size();
+  const std::size_t m = model_.Size();
   const std::size_t n = monitor_.Size();
   uint8_t flags = single ? kSingle : 0;
-  newestModelWide_ = !model_.Save(slot, wideModel_);
+  newestModelWide_ = !model_.Save(slot + e, wideModel_);
   if (newestModelWide_) {
     flags |= kModelIsWide;
     newestWide_ = wideModel_;
   }
-  exact_.Save(slot + m, wideExact_);
-  if (!monitor_.Save(slot + m + e, wideMonitor_)) flags |= kMonitorIsWide;
+  // No step of the kit's model changes the exact model's part: it is the
+  // newest step's while nothing else has changed it since.
+  const bool keepExact = exactPartKept_ && !history_.empty() && x_.model == CpuModel::kKit &&
+                         x_.exactChanges() == exactChangesSeen_;
+  if (keepExact) {
+    history_.KeepFromNewest(e);
+  } else {
+    exact_.Save(slot, wideExact_);
+  }
+  exactPartKept_ = x_.model == CpuModel::kKit;
+  exactChangesSeen_ = x_.exactChanges();
+  if (!monitor_.Save(slot + e + m, wideMonitor_)) flags |= kMonitorIsWide;
   newestMonitorWide_ = (flags & kMonitorIsWide) != 0;
   monitorTouched_ = false;
   const uint32_t flagWord = flags;
-  std::memcpy(slot + m + e + n, &flagWord, 4);
-  history_.Open();
+  std::memcpy(slot + e + m + n, &flagWord, 4);
+  history_.Open(keepExact ? e : 0);
   if (flags & kModelIsWide) history_.Blob(kWideModel, wideModel_);
   if (flags & kMonitorIsWide) history_.Blob(kWideMonitor, wideMonitor_);
 }
@@ -118,31 +130,33 @@ void Debugger::BeforeQuickStep() {
   // change, the kit model's part cannot (the texts and the pointer only
   // mirror the registers, and a step back mirrors them again), so it is the
   // newest step's.
+  exactPartKept_ = false;
   if (history_.empty() || !lastKitPartKept_) {
     lastKitPartKept_ = true;
     OpenStep(false);
     return;
   }
   uint8_t* slot = history_.NextState();
-  const std::size_t m = model_.Size();
   const std::size_t e = exact_.Size();
+  const std::size_t m = model_.Size();
   const std::size_t n = monitor_.Size();
-  history_.KeepFromNewest(m);
-  exact_.Save(slot + m, wideExact_);
+  history_.KeepFromNewest(m, e);
+  exact_.Save(slot, wideExact_);
   uint8_t flags = 0;
   if (monitorTouched_ || newestMonitorWide_) {
     // An OUT to the panel's ports changed the fields since.
-    if (!monitor_.Save(slot + m + e, wideMonitor_)) flags |= kMonitorIsWide;
+    if (!monitor_.Save(slot + e + m, wideMonitor_)) flags |= kMonitorIsWide;
     newestMonitorWide_ = (flags & kMonitorIsWide) != 0;
     monitorTouched_ = false;
   } else {
-    history_.KeepFromNewest(n, m + e);
+    history_.KeepFromNewest(n, e + m);
+    monitor_.SaveCycles(slot + e + m);
   }
   // The kept part's wide form, if it had one, is the newest step's too.
   if (newestModelWide_) flags |= kModelIsWide;
   const uint32_t flagWord = flags;
-  std::memcpy(slot + m + e + n, &flagWord, 4);
-  history_.Open(m);
+  std::memcpy(slot + e + m + n, &flagWord, 4);
+  history_.Open(m, e);
   if (flags & kModelIsWide) history_.Blob(kWideModel, newestWide_);
   if (flags & kMonitorIsWide) history_.Blob(kWideMonitor, wideMonitor_);
 }
@@ -500,12 +514,13 @@ void Debugger::UndoNewest(bool& single) {
   wideModel_.clear();
   wideMonitor_.clear();
   history_.PopNewest(state_.data(), [this](const DeltaView& d) { Apply(d); });
-  const std::size_t m = model_.Size();
+  exactPartKept_ = false;
   const std::size_t e = exact_.Size();
-  const uint8_t flags = state_[m + e + monitor_.Size()];
-  model_.Restore(state_.data(), (flags & kModelIsWide) ? std::string_view(wideModel_) : std::string_view());
-  exact_.Restore(state_.data() + m, {});
-  monitor_.Restore(state_.data() + m + e, (flags & kMonitorIsWide) ? std::string_view(wideMonitor_) : std::string_view());
+  const std::size_t m = model_.Size();
+  const uint8_t flags = state_[e + m + monitor_.Size()];
+  model_.Restore(state_.data() + e, (flags & kModelIsWide) ? std::string_view(wideModel_) : std::string_view());
+  exact_.Restore(state_.data(), {});
+  monitor_.Restore(state_.data() + e + m, (flags & kMonitorIsWide) ? std::string_view(wideMonitor_) : std::string_view());
   single = (flags & kSingle) != 0;
 }
 

@@ -169,6 +169,10 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   bool newestModelWide_ = false;
   std::string newestWide_;
   bool lastKitPartKept_ = false;
+  // The newest step was opened in the kit's model, when the exact model's
+  // changes from outside its steps stood at exactChangesSeen_.
+  bool exactPartKept_ = false;
+  uint32_t exactChangesSeen_ = 0;
   // The monitor's fields may have changed since the newest step (an OUT to
   // port 18h or 19h), or that step's were wide.
   bool monitorTouched_ = false;

@@ -63,7 +63,7 @@ void History::DropOldest() {
   --count_;
 }
 
-void History::Open(std::size_t keptBytes) {
+void History::Open(std::size_t keptBytes, std::size_t keptFrom) {
   const uint32_t* prev = states_[newest_].data();
   const uint32_t* next = states_[1 - newest_].data();
   if (count_ > 0 && Reserve(kStateHead + 4 * stateWords_)) {
@@ -78,8 +78,9 @@ void History::Open(std::size_t keptBytes) {
     uint8_t* entry = direct ? &journal_[at] : local;
     // Words of a kept part are the same in both; whole groups of four of
     // them need no comparing.
-    const std::size_t from = std::min(keptBytes / 16 * 4, comparedWords_);
-    const uint64_t mask = DifferentWords(prev, next, from, comparedWords_);
+    const std::size_t keptLo = std::min((keptFrom + 15) / 16 * 4, comparedWords_);
+    const std::size_t keptHi = std::max(keptLo, std::min((keptFrom + keptBytes) / 16 * 4, comparedWords_));
+    const uint64_t mask = DifferentWords(prev, next, 0, keptLo) | DifferentWords(prev, next, keptHi, comparedWords_);
     std::size_t n = 0;
     for (uint64_t m = mask; m != 0; m &= m - 1) std::memcpy(entry + kStateHead + 4 * n++, &prev[__builtin_ctzll(m)], 4);
     entry[0] = static_cast<uint8_t>(Delta::kState);

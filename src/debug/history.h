@@ -80,9 +80,10 @@ class History {
                   reinterpret_cast<const uint8_t*>(states_[newest_].data()) + from, n);
   }
   // Opens a step whose state before it is in NextState(). The oldest step
-  // goes when the ring is full. keptBytes: the first bytes of that state
-  // are the newest step's, as KeepFromNewest copied them (not compared).
-  void Open(std::size_t keptBytes = 0);
+  // goes when the ring is full. keptBytes from keptFrom on: that part of
+  // the state is the newest step's, as KeepFromNewest copied it, and is
+  // not compared.
+  void Open(std::size_t keptBytes = 0, std::size_t keptFrom = 0);
   void Clear();
 
   // Journal entries of the newest step. Nothing is recorded while the

@@ -214,14 +214,15 @@ namespace {
 
 struct ExactPacked {
   i8085::Registers regs;
-  int64_t cycles;
   uint32_t model;  // 1: the exact model runs
   uint32_t hasRegs;
 };
 
 }  // namespace
 
-std::size_t ExactModelState::Size() const { return (sizeof(ExactPacked) + 3) / 4 * 4; }
+// In whole groups of 16 bytes: a part that a step keeps from the step
+// before needs no comparing then (History::Open).
+std::size_t ExactModelState::Size() const { return (sizeof(ExactPacked) + 15) / 16 * 16; }
 
 bool ExactModelState::Save(uint8_t* out, std::string&) const {
   const i8085::Registers* r = x_.exactModelRegisters();
@@ -230,7 +231,6 @@ bool ExactModelState::Save(uint8_t* out, std::string&) const {
   } else {
     std::memset(out + offsetof(ExactPacked, regs), 0, sizeof(i8085::Registers));
   }
-  std::memcpy(out + offsetof(ExactPacked, cycles), &x_.cycles, 8);
   const uint32_t exact = x_.model == CpuModel::kIntel8085 ? 1 : 0;
   const uint32_t has = r != nullptr ? 1 : 0;
   std::memcpy(out + offsetof(ExactPacked, model), &exact, 4);
@@ -241,7 +241,6 @@ bool ExactModelState::Save(uint8_t* out, std::string&) const {
 void ExactModelState::Restore(const uint8_t* in, std::string_view) {
   ExactPacked p;
   std::memcpy(&p, in, sizeof p);
-  x_.cycles = p.cycles;
   x_.model = p.model == 1 ? CpuModel::kIntel8085 : CpuModel::kKit;
   if (p.hasRegs != 0) x_.RestoreExact(p.regs);
 }
@@ -270,6 +269,7 @@ int ExactModelState::CallLength(int opcode) const {
 namespace {
 
 struct MonitorPacked {
+  int64_t cycles;
   int32_t executionCount;
   int32_t dFlag;
   float intdelay;
@@ -277,8 +277,8 @@ struct MonitorPacked {
   uint32_t memDisp;  // four characters
   uint32_t rest;     // DatDisp's two characters, the lengths (bits 16-18, 19-20), the bits (24-31)
 };
-static_assert(sizeof(MonitorPacked) == 24);
-static_assert(sizeof(KitPacked) + (sizeof(ExactPacked) + 3) / 4 * 4 + sizeof(MonitorPacked) + 4 <=
+static_assert(sizeof(MonitorPacked) == 32);
+static_assert(sizeof(KitPacked) + (sizeof(ExactPacked) + 15) / 16 * 16 + sizeof(MonitorPacked) + 4 <=
                   4 * History::kMaxStateWords,
               "a step's state must fit the history's words");
 
@@ -301,6 +301,7 @@ std::size_t MonitorState::Size() const { return sizeof(MonitorPacked); }
 
 bool MonitorState::Save(uint8_t* out, std::string& wide) const {
   const auto put32 = [out](std::size_t at, uint32_t v) { std::memcpy(out + at, &v, 4); };
+  std::memcpy(out + offsetof(MonitorPacked, cycles), &x_.cycles, 8);
   put32(offsetof(MonitorPacked, executionCount), static_cast<uint32_t>(x_.executionCount));
   put32(offsetof(MonitorPacked, dFlag), static_cast<uint32_t>(x_.dFlag));
   std::memcpy(out + offsetof(MonitorPacked, intdelay), &x_.intdelay, 4);
@@ -331,10 +332,13 @@ bool MonitorState::Save(uint8_t* out, std::string& wide) const {
   return false;
 }
 
+void MonitorState::SaveCycles(uint8_t* out) const { std::memcpy(out + offsetof(MonitorPacked, cycles), &x_.cycles, 8); }
+
 void MonitorState::Restore(const uint8_t* in, std::string_view wide) {
   MonitorPacked p;
   std::memcpy(&p, in, sizeof p);
   const uint32_t bits = p.rest >> 24;
+  x_.cycles = p.cycles;
   x_.executionCount = p.executionCount;
   x_.dFlag = p.dFlag;
   x_.intdelay = p.intdelay;

@@ -68,8 +68,8 @@ class KitModelState : public ModelState {
   mutable bool lastMaskOk_ = false;
 };
 
-// The exact Intel 8085: its registers (a plain value), which of the two
-// models runs, and the T-state count. Its stack is memory, journaled with
+// The exact Intel 8085: its registers (a plain value) and which of the two
+// models runs. Its stack is memory, journaled with
 // the cells. Saved in either model, so that a step back across a change of
 // model gives back the model too.
 class ExactModelState : public ModelState {
@@ -87,12 +87,15 @@ class ExactModelState : public ModelState {
 };
 
 // The monitor of the board: the run loop's flags, the pause, the trace
-// counters, and the panel's two fields, entry mode and digit font.
+// counters, the T-state count, and the panel's two fields, entry mode and
+// digit font.
 class MonitorState : public StepState {
  public:
   MonitorState(Exicuter& x, Display& d) : x_(x), d_(d) {}
   std::size_t Size() const override;
   bool Save(uint8_t* out, std::string& wide) const override;
+  // Only the T-state count, into a packed form that is otherwise kept.
+  void SaveCycles(uint8_t* out) const;
   void Restore(const uint8_t* in, std::string_view wide) override;
 
  private:

@@ -331,14 +331,9 @@ class Core {
   // and stop see them only through stop's argument.
   template <class Stop>
   uint64_t Run(uint64_t n, Stop&& stop) {
-#if defined(__EMSCRIPTEN__)
-    // WebAssembly: on a local copy the registers stay in locals of the
-    // function, which more than doubles its speed. GCC, natively, does
-    // better with the registers where they are.
+    // On a local copy the registers stay in locals of the function (or in
+    // machine registers), no store to memory reaching them.
     Registers local = regs;
-#else
-    Registers& local = regs;
-#endif
     Exec<Board> e{local, board_, t_};
     uint64_t done = 0;
     while (done < n) {
@@ -346,9 +341,7 @@ class Core {
       ++done;
       if (local.halted || stop(static_cast<const Registers&>(local))) break;
     }
-#if defined(__EMSCRIPTEN__)
     regs = local;
-#endif
     return done;
   }
 

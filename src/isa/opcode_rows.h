@@ -315,6 +315,23 @@ constexpr std::array<uint8_t, 256> Lengths(CpuModel model) {
   return lengths;
 }
 
+// Each model's T-states of every opcode byte: `base` when a conditional
+// instruction's condition fails (or for any other instruction), `taken`
+// when it holds; 0 for the bytes that name no instruction.
+struct TStateRows {
+  std::array<uint8_t, 256> base{}, taken{};
+};
+constexpr TStateRows TStates(CpuModel model) {
+  TStateRows t{};
+  for (const Row& r : kRows) {
+    if (r.models & ModelBit(model)) {
+      t.base[r.code] = r.tstates;
+      t.taken[r.code] = r.tstatesTaken;
+    }
+  }
+  return t;
+}
+
 constexpr int CountOf(CpuModel model) {
   int n = 0;
   for (const Row& r : kRows) n += (r.models & ModelBit(model)) ? 1 : 0;

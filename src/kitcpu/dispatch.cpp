@@ -27,7 +27,7 @@ constexpr std::array<uint8_t, 256> kLength = opcode_rows::Lengths(CpuModel::kKit
 
 }  // namespace
 
-void KitModel::exe(std::string_view opcd) {
+int KitModel::exe(std::string_view opcd) {
   const int op = OpcodeByte(opcd);
   if (op >= 0) next_ = pointer + kLength[op];
   switch (op) {
@@ -282,6 +282,7 @@ void KitModel::exe(std::string_view opcd) {
     case 0xFF: op_rst(7); break;
     default: Undefined(); break;
   }
+  return op;
 }
 
 // The store widens the address as Tohexadecimal4D does: past FFFFh the

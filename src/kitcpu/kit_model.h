@@ -94,7 +94,8 @@ class KitModel : public FlagBits {
   int32_t dFlag = 0;                // trace markers written
 
   // Executes the instruction whose opcode text is `opcd`, at pointer.
-  void exe(std::string_view opcd);
+  // Returns the opcode byte it decoded, -1 for a text that names no byte.
+  int exe(std::string_view opcd);
 
   // The memory operand M: the cell addressed by H and L.
   std::string getMdat();

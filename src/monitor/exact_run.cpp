@@ -45,6 +45,7 @@ const i8085::Registers* Exicuter::exactModelRegisters() const { return exact_ ? 
 
 void Exicuter::RestoreExact(const i8085::Registers& r) {
   if (!exact_) exact_ = std::make_unique<ExactModel>(*this);
+  ++exactChanges_;
   exact_->cpu.regs = r;
   if (model == CpuModel::kIntel8085) MirrorExact();
 }
@@ -52,6 +53,7 @@ void Exicuter::RestoreExact(const i8085::Registers& r) {
 void Exicuter::SetModel(CpuModel m, bool remember) {
   if (remember) dat_.store().SetString(kModelKey, m == CpuModel::kIntel8085 ? "8085" : "kit");
   if (m == model) return;
+  ++exactChanges_;
   // A run does not go on in another processor: the switch ends it, as STOP
   // would.
   if (RunExecute) StopExecution();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "isa/opcode_rows.h"
 #include "monitor/exact_model.h"
 #include "shell/int_ads.h"
 
@@ -19,6 +20,7 @@ void Exicuter::Create() {
   model = CpuModel::kKit;
   cycles = 0;
   exact_.reset();
+  ++exactChanges_;
 }
 
 void Exicuter::Start() {
@@ -121,14 +123,27 @@ void Exicuter::updateExecute() {
     opcode = opcodeText;
   }
   const int32_t at = pointer;
-  exe(opcode);
-  CountKitTStates(opcode, at);
+  CountKitTStates(exe(opcode), at);
   RefreshPanel();
   if (executionCount < kTraceLimit) {
     ++executionCount;
     AppendTraceLine(address, opcode);
   }
   if (!errorend) display_->DispRunningMEM(address, opcode);
+}
+
+namespace {
+
+constexpr opcode_rows::TStateRows kKitTStates = opcode_rows::TStates(CpuModel::kKit);
+constexpr std::array<uint8_t, 256> kKitLengths = opcode_rows::Lengths(CpuModel::kKit);
+
+}  // namespace
+
+void Exicuter::CountKitTStates(int op, int32_t at) {
+  if (op < 0) return;
+  const std::size_t i = static_cast<std::size_t>(op);
+  const uint8_t base = kKitTStates.base[i], taken = kKitTStates.taken[i];
+  cycles += taken != base && pointer != at + kKitLengths[i] ? taken : base;
 }
 
 void Exicuter::AppendTraceLine(std::string_view address, std::string_view opcode) {

@@ -104,6 +104,10 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   // mirrored into the texts, flags and pointer when it is the model.
   void RestoreExact(const i8085::Registers& r);
   const i8085::Registers* exactModelRegisters() const;
+  // Counts the changes to the exact model's registers or to the selected
+  // model that come from outside the exact model's own steps (a model
+  // switch, a restore): in the kit's model nothing else changes them.
+  uint32_t exactChanges() const { return exactChanges_; }
   // The page's input-port panel: what IN of the port reads (both models),
   // a byte text of one or two hexadecimal digits.
   bool SetInputPort(int port, std::string_view value);
@@ -184,21 +188,18 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   // that the panel, the trace and the state show.
   void MirrorExact();
   void AppendExactTrace(uint16_t address, std::string_view opcode);
-  // Adds the 8085's T-states of the kit model's instruction `opcode`,
+  // Adds the 8085's T-states of the kit model's instruction `op` (the byte
+  // exe decoded; none for -1 or a byte that names no instruction),
   // executed at `at`: a conditional one counts as taken when the pointer
   // did not move on to the next instruction.
-  void CountKitTStates(std::string_view opcode, int32_t at) {
-    const int op = OpcodeOf(opcode);
-    if (op < 0) return;
-    const OpcodeInfo& info = OpcodeTable(CpuModel::kKit)[static_cast<std::size_t>(op)];
-    cycles += info.tstates_taken != info.tstates && pointer != at + info.bytes ? info.tstates_taken : info.tstates;
-  }
+  void CountKitTStates(int op, int32_t at);
   // The kit model's steps of one frame at a speed other than the kit's.
   void KitFrameAtSpeed();
   // How many T-states the frame may run at RunSpeed::kReal.
   int64_t RealBudget();
   double runStartTime_ = 0;
   std::unique_ptr<ExactModel> exact_;
+  uint32_t exactChanges_ = 0;
 
   // Setval where a step refreshes the register panel; within a frame's
   // steps (deferRefresh_) only noted, and done once after them.

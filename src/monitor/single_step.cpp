@@ -44,6 +44,5 @@ void Exicuter::KitProcessor::SingleStep() {
   }
   const int32_t at = x_.pointer;
   const std::string opcode = x_.dat_.Load(Hexconverter::Tohexadecimal(x_.pointer));
-  x_.exe(opcode);
-  x_.CountKitTStates(opcode, at);
+  x_.CountKitTStates(x_.exe(opcode), at);
 }
