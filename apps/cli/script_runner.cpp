@@ -13,6 +13,7 @@
 #include "native/headless_platform.h"
 #include "native/local_ads.h"
 #include "script_debug.h"
+#include "script_scope.h"
 #include "script_programs.h"
 
 namespace cli {
@@ -284,6 +285,9 @@ void Runner::Line(const std::string& raw) {
     engine::Ui& ui = engine().ui();
     Print("{\"bin\":" + textout::Json(ui.Input("bincode").text()) + ",\"deci\":" +
           textout::Json(ui.Input("decicode").text()) + ",\"hex\":" + textout::Json(ui.Input("hexcode").text()) + "}");
+  } else if (const ScopeCommandResult r = ScopeCommand(app(), w); r.handled) {
+    if (!r.error.empty()) throw LineError{r.error};
+    for (const std::string& l : r.lines) Print(l);
   } else if (const DebugCommandResult r = DebugCommand(app(), w); r.handled) {
     if (!r.error.empty()) throw LineError{r.error};
     if (!r.note.empty()) throw LineNote{r.note};

@@ -67,6 +67,8 @@ void KitApp::BuildMain(engine::Scene& scene) {
   dat.SetObserver(&debugger);
   debugger.debugmsg = &ui.Label("debugmsg");
   main_.debugger = &debugger;
+  main_.scope = std::make_unique<scope::Scope>();
+  exicuter.SetStepObserver(main_.scope.get());
 
   const engine::Font* digit = ui.GetFont("digit");
   const engine::Font* segment = ui.GetFont("segment");

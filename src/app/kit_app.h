@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "memory/dat.h"
 #include "panel/display.h"
+#include "scope/scope.h"
 #include "shell/admob.h"
 #include "shell/int_ads.h"
 #include "shell/starter.h"
@@ -37,6 +38,7 @@ struct MainScene {
   Exicuter* exicuter = nullptr;
   Display* display = nullptr;
   debug::Debugger* debugger = nullptr;
+  std::unique_ptr<scope::Scope> scope;  // the bus, the flags' working, the shadow 8085
   std::array<Buttoncall*, 16> keys{};
   Starter* starter = nullptr;
   int_Ads* intAds = nullptr;

@@ -135,6 +135,6 @@ std::string KitApp::StateJson() {
   // Where the kit's model and a shadow 8085 running beside it first held
   // different registers, flags or memory; null while they agree or while
   // no shadow runs.
-  o.Raw("diverged", "null");
+  o.Raw("diverged", m->scope->DivergedJson());
   return o.Close();
 }

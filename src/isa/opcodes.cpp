@@ -48,7 +48,7 @@ struct Table {
   explicit Table(CpuModel model) {
     for (int i = 0; i < 256; ++i) {
       info[i] = OpcodeInfo{static_cast<uint8_t>(i), false, kTexts.text[i], "", "", OperandForm::kNone,
-                           Reg::kNoReg, Reg::kNoReg, 0, 0, OpGroup::kNone, "no instruction: error 03", 0, 0};
+                           Reg::kNoReg, Reg::kNoReg, 0, 0, OpGroup::kNone, "no instruction: error 03", 0, 0, "", ""};
     }
     for (const opcode_rows::Row& r : opcode_rows::kRows) {
       if (!(r.models & opcode_rows::ModelBit(model))) continue;
@@ -57,7 +57,8 @@ struct Table {
       info[r.code] = OpcodeInfo{r.code,   true,   kTexts.text[r.code], mnemonics[r.code].c_str(),
                                 r.name,   r.form, r.reg1,              r.reg2,
                                 r.rst,    InstructionLength(r.form),   r.group,
-                                summary,  r.tstates, r.tstatesTaken};
+                                summary,  r.tstates, r.tstatesTaken,
+                                r.cycles, r.cyclesTaken ? r.cyclesTaken : r.cycles};
     }
   }
 };

@@ -105,7 +105,57 @@ struct OpcodeInfo {
   // instructions of their shape (PORT as MVI M, PAUSE as MVI r, MARK as NOP).
   uint8_t tstates;
   uint8_t tstates_taken;
+  // The machine cycles (see MachineCycleOf): `cycles` when a conditional
+  // instruction's condition fails (or for any other instruction),
+  // `cycles_taken` when it holds; "" when not defined.
+  const char* cycles;
+  const char* cycles_taken;
 };
+
+// The machine cycles of the 8085, as its bus shows them: opcode fetch (4
+// or 6 T-states), memory read, memory write, I/O read, I/O write, bus idle
+// and interrupt acknowledge (INTA in place of RD, the opcode from the
+// interrupting device), each 3 T-states but for the fetches, the
+// acknowledge (6) and HLT's one state of bus idle before the halt.
+enum class CycleKind : uint8_t { kOF, kMR, kMW, kIOR, kIOW, kBI, kINA };
+
+// "OF", "MR", "MW", "IOR", "IOW", "BI", "INA".
+constexpr const char* CycleName(CycleKind k) {
+  constexpr const char* kNames[] = {"OF", "MR", "MW", "IOR", "IOW", "BI", "INA"};
+  return kNames[static_cast<int>(k)];
+}
+
+struct MachineCycle {
+  CycleKind kind;
+  uint8_t tstates;
+};
+
+// A letter of Intel's instruction summary: F an opcode fetch of 4 T-states,
+// S one of 6, R a memory read, W a memory write, I an I/O read, O an I/O
+// write, B bus idle; H the single bus idle state with which HLT enters the
+// halt; A an interrupt acknowledge. Any other letter is no cycle (0
+// T-states).
+constexpr MachineCycle MachineCycleOf(char letter) {
+  switch (letter) {
+    case 'F': return {CycleKind::kOF, 4};
+    case 'S': return {CycleKind::kOF, 6};
+    case 'R': return {CycleKind::kMR, 3};
+    case 'W': return {CycleKind::kMW, 3};
+    case 'I': return {CycleKind::kIOR, 3};
+    case 'O': return {CycleKind::kIOW, 3};
+    case 'B': return {CycleKind::kBI, 3};
+    case 'H': return {CycleKind::kBI, 1};
+    case 'A': return {CycleKind::kINA, 6};
+    default: return {CycleKind::kBI, 0};
+  }
+}
+
+// The T-states of a cycle text ("SRRWW" gives 18).
+constexpr int CycleTStates(std::string_view cycles) {
+  int t = 0;
+  for (char c : cycles) t += MachineCycleOf(c).tstates;
+  return t;
+}
 
 // Indexed by the opcode byte.
 const std::array<OpcodeInfo, 256>& OpcodeTable(CpuModel model = CpuModel::kKit);

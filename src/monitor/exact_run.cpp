@@ -225,8 +225,10 @@ bool Exicuter::ExactStep(bool show) {
   if (hooks_ != nullptr && !hooks_->BeforeRunStep()) return false;
   const uint16_t address = r.pc;
   pointer = address;
+  if (observer_ != nullptr) observer_->BeforeStep(*this, true);
   cycles += i8085::StepWithInterrupts(exact_->cpu);
   pointer = r.pc;
+  if (observer_ != nullptr) observer_->AfterStep(*this, true);
   RefreshPanel();
   char opcodeChars[2];
   const std::string_view opcode = dat_.LoadCell(address, opcodeChars);
@@ -341,6 +343,8 @@ void Exicuter::KitFrameAtSpeed() {
 void Exicuter::ExactSingleStep() {
   i8085::Registers& r = exact_->cpu.regs;
   r.pc = static_cast<uint16_t>(pointer);
+  if (observer_ != nullptr) observer_->BeforeStep(*this, true);
   cycles += i8085::StepWithInterrupts(exact_->cpu);
   MirrorExact();
+  if (observer_ != nullptr) observer_->AfterStep(*this, true);
 }

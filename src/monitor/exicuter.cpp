@@ -123,7 +123,9 @@ void Exicuter::updateExecute() {
     opcode = opcodeText;
   }
   const int32_t at = pointer;
+  if (observer_ != nullptr) observer_->BeforeStep(*this, false);
   CountKitTStates(exe(opcode), at);
+  if (observer_ != nullptr) observer_->AfterStep(*this, false);
   RefreshPanel();
   if (executionCount < kTraceLimit) {
     ++executionCount;
@@ -308,6 +310,7 @@ void Exicuter::StartExecution(std::string_view startadress) {
   runStartTime_ = engine_.time();
   processor().StartAt(pointer);
   RunExecute = true;
+  if (observer_ != nullptr) observer_->SessionStarted(*this);
 }
 
 void Exicuter::StopExecution() {

@@ -27,6 +27,7 @@
 #include "monitor/processor.h"
 #include "panel/run_status.h"
 #include "monitor/step_hooks.h"
+#include "monitor/step_observer.h"
 #include "engine/engine.h"
 #include "memory/dat.h"
 #include "panel/display.h"
@@ -56,6 +57,9 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   void SetDisplay(Display& display) { display_ = &display; }
   // The debugger, told of every step (see step_hooks.h); nullptr: none.
   void SetStepHooks(StepHooks* hooks) { hooks_ = hooks; }
+  // The observer of the machine's steps (see step_observer.h); nullptr:
+  // none.
+  void SetStepObserver(StepObserver* observer) { observer_ = observer; }
 
   bool RunExecute = false;
   int32_t executionCount = 0;
@@ -218,6 +222,7 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   Dat& dat_;
   Display* display_ = nullptr;
   StepHooks* hooks_ = nullptr;
+  StepObserver* observer_ = nullptr;
   std::deque<std::size_t> consoleLineLengths_;
   std::string traceLine_;
 };

@@ -10,6 +10,7 @@ void Exicuter::SingleStepGo() {
   pointer = Hexconverter::Tointeger(display_->MemDisp);
   cycles = 0;
   processor().StartAt(pointer & 0xFFFF);
+  if (observer_ != nullptr) observer_->SessionStarted(*this);
   display_->MemDisp = "JOCK";
   display_->DatDisp = "ER";
   singlestpexctdisp();
@@ -44,5 +45,7 @@ void Exicuter::KitProcessor::SingleStep() {
   }
   const int32_t at = x_.pointer;
   const std::string opcode = x_.dat_.Load(Hexconverter::Tohexadecimal(x_.pointer));
+  if (x_.observer_ != nullptr) x_.observer_->BeforeStep(x_, true);
   x_.CountKitTStates(x_.exe(opcode), at);
+  if (x_.observer_ != nullptr) x_.observer_->AfterStep(x_, true);
 }

@@ -147,6 +147,52 @@ TEST(CpuOpcodes, TStatesFollowTheDataSheet) {
   }
 }
 
+// Every instruction of both models is described by its machine cycles:
+// they add up to its T-states, taken and not; each begins with one opcode
+// fetch and holds no other; and the cycles follow the instruction's
+// shape, checked for one instruction of each kind.
+TEST(CpuOpcodes, MachineCyclesAddUpToTheTStates) {
+  for (CpuModel model : {CpuModel::kKit, CpuModel::kIntel8085}) {
+    for (const OpcodeInfo& op : OpcodeTable(model)) {
+      if (!op.defined) {
+        EXPECT_STREQ(op.cycles, "") << op.text;
+        continue;
+      }
+      EXPECT_EQ(CycleTStates(op.cycles), op.tstates) << op.mnemonic << " " << op.cycles;
+      EXPECT_EQ(CycleTStates(op.cycles_taken), op.tstates_taken) << op.mnemonic << " " << op.cycles_taken;
+      for (const char* c : {op.cycles, op.cycles_taken}) {
+        const std::string s = c;
+        ASSERT_FALSE(s.empty()) << op.mnemonic;
+        EXPECT_TRUE(s[0] == 'F' || s[0] == 'S') << op.mnemonic << " " << s;
+        EXPECT_EQ(s.find_first_of("FS", 1), std::string::npos) << op.mnemonic << " " << s;
+        for (char l : s) EXPECT_GT(MachineCycleOf(l).tstates, 0) << op.mnemonic << " " << s;
+      }
+    }
+  }
+  struct Case {
+    uint8_t code;
+    const char* cycles;
+    const char* taken;
+  };
+  const Case cases[] = {
+      {0x41, "F", "F"},         {0x46, "FR", "FR"},       {0x70, "FW", "FW"},       {0x36, "FRW", "FRW"},
+      {0x3A, "FRRR", "FRRR"},   {0x32, "FRRW", "FRRW"},   {0x2A, "FRRRR", "FRRRR"}, {0x22, "FRRWW", "FRRWW"},
+      {0x34, "FRW", "FRW"},     {0x03, "S", "S"},         {0x09, "FBB", "FBB"},     {0xC2, "FR", "FRR"},
+      {0xCD, "SRRWW", "SRRWW"}, {0xC4, "SR", "SRRWW"},    {0xC9, "FRR", "FRR"},     {0xC0, "S", "SRR"},
+      {0xC7, "SWW", "SWW"},     {0xC5, "SWW", "SWW"},     {0xF1, "FRR", "FRR"},     {0xE3, "FRRWW", "FRRWW"},
+      {0xDB, "FRI", "FRI"},     {0xD3, "FRO", "FRO"},     {0x76, "FH", "FH"},       {0xF9, "S", "S"},
+  };
+  for (const Case& c : cases) {
+    const OpcodeInfo& op = OpcodeTable(CpuModel::kIntel8085)[c.code];
+    EXPECT_STREQ(op.cycles, c.cycles) << op.mnemonic;
+    EXPECT_STREQ(op.cycles_taken, c.taken) << op.mnemonic;
+  }
+  EXPECT_EQ(MachineCycleOf('S').kind, CycleKind::kOF);
+  EXPECT_EQ(MachineCycleOf('S').tstates, 6);
+  EXPECT_EQ(MachineCycleOf('H').kind, CycleKind::kBI);
+  EXPECT_STREQ(CycleName(CycleKind::kIOW), "IOW");
+}
+
 TEST(CpuOpcodes, OnlyExactTextsNameAnInstruction) {
   for (const char* text : {"3e", "3", " 3", "3 ", "", "3E0", "10", "DD", "0x", "-1", "G0"}) {
     EXPECT_EQ(OpcodeOf(text), -1) << '"' << text << '"';
