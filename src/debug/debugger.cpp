@@ -109,9 +109,13 @@ void Debugger::OpenStep(bool single) {
   const bool keepExact = exactPartKept_ && !history_.empty() && x_.model == CpuModel::kKit &&
                          x_.exactChanges() == exactChangesSeen_;
   if (keepExact) {
-    history_.KeepFromNewest(e);
+    // Once kept, the part is the same in both of the history's state
+    // buffers (this one's and the newest's): nothing to copy then.
+    if (!exactInBoth_) history_.KeepFromNewest(e);
+    exactInBoth_ = true;
   } else {
     exact_.Save(slot, wideExact_);
+    exactInBoth_ = false;
   }
   exactPartKept_ = x_.model == CpuModel::kKit;
   exactChangesSeen_ = x_.exactChanges();
@@ -131,6 +135,7 @@ void Debugger::BeforeQuickStep() {
   // mirror the registers, and a step back mirrors them again), so it is the
   // newest step's.
   exactPartKept_ = false;
+  exactInBoth_ = false;
   if (history_.empty() || !lastKitPartKept_) {
     lastKitPartKept_ = true;
     OpenStep(false);
@@ -515,6 +520,7 @@ void Debugger::UndoNewest(bool& single) {
   wideMonitor_.clear();
   history_.PopNewest(state_.data(), [this](const DeltaView& d) { Apply(d); });
   exactPartKept_ = false;
+  exactInBoth_ = false;
   const std::size_t e = exact_.Size();
   const std::size_t m = model_.Size();
   const uint8_t flags = state_[e + m + monitor_.Size()];

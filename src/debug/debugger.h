@@ -173,6 +173,7 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   // changes from outside its steps stood at exactChangesSeen_.
   bool exactPartKept_ = false;
   uint32_t exactChangesSeen_ = 0;
+  bool exactInBoth_ = false;
   // The monitor's fields may have changed since the newest step (an OUT to
   // port 18h or 19h), or that step's were wide.
   bool monitorTouched_ = false;

@@ -136,7 +136,13 @@ void History::Grow(std::vector<uint8_t>& ring, std::size_t need, std::size_t cap
   while (size < need && size < cap) size *= 2;
   if (size == ring.size()) return;
   std::vector<uint8_t> next(size);
-  for (uint64_t p = tail; p < head; ++p) next[p & (size - 1)] = ring[p & (ring.size() - 1)];
+  // In runs that wrap round neither ring's end.
+  for (uint64_t p = tail; p < head;) {
+    const std::size_t from = p & (ring.size() - 1), to = p & (size - 1);
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>({head - p, ring.size() - from, size - to}));
+    std::memcpy(&next[to], &ring[from], n);
+    p += n;
+  }
   ring.swap(next);
 }
 

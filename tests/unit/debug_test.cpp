@@ -179,6 +179,32 @@ TEST(DebugBack, TheExactModelsStackInMemoryComesBack) {
   }
 }
 
+// The exact model's tight loop (a run faster than the kit's pace) keeps
+// most of each step's state from the step before; its T-state count moves
+// with every step and must come back with it.
+TEST(DebugBack, TheExactModelsQuickStepsGiveBackTheirTStates) {
+  DebugKit kit;
+  kit.cpu().SetModel(CpuModel::kIntel8085, false);
+  ASSERT_TRUE(kit.cpu().SetSpeed("100", false));
+  // MVI C,00 ; loop: DCR C ; JNZ loop ; HLT
+  int32_t a = 0x2000;
+  for (const char* b : {"0E", "00", "0D", "C2", "02", "20", "76"}) kit.dat().save(Hexconverter::Tohexadecimal4D(a++), b);
+  kit.Run("2000");
+  for (int f = 0; f < 3; ++f) kit.Frames();
+  ASSERT_TRUE(kit.cpu().RunExecute);
+  ASSERT_EQ(kit.dbg().history(), 300u);
+  // T-states after k steps: MVI (7), then DCR (4) and a taken JNZ (10).
+  const auto after = [](int k) { return k == 0 ? 0 : 7 + (k - 1) / 2 * 14 + ((k - 1) % 2) * 4; };
+  ASSERT_EQ(kit.cpu().cycles, after(300));
+  int at = 300;
+  // Into the middle of the frames' quick steps, and onto a frame's first.
+  for (int n : {37, 50, 1, 12, 50}) {
+    ASSERT_EQ(kit.dbg().Back(n), n);
+    at -= n;
+    EXPECT_EQ(kit.cpu().cycles, after(at)) << "back to step " << at;
+  }
+}
+
 TEST(DebugOver, TheExactModelsCallAndRestartRunToTheirReturn) {
   DebugKit kit;
   kit.cpu().SetModel(CpuModel::kIntel8085, false);
