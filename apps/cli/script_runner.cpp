@@ -12,6 +12,7 @@
 #include "text/text_out.h"
 #include "native/headless_platform.h"
 #include "native/local_ads.h"
+#include "script_bench.h"
 #include "script_debug.h"
 #include "script_scope.h"
 #include "script_programs.h"
@@ -288,6 +289,9 @@ void Runner::Line(const std::string& raw) {
   } else if (const ScopeCommandResult r = ScopeCommand(app(), w); r.handled) {
     if (!r.error.empty()) throw LineError{r.error};
     for (const std::string& l : r.lines) Print(l);
+  } else if (const BenchCommandResult b = BenchCommand(app(), w); b.handled) {
+    if (!b.error.empty()) throw LineError{b.error};
+    if (!b.print.empty()) Print(b.print);
   } else if (const DebugCommandResult r = DebugCommand(app(), w); r.handled) {
     if (!r.error.empty()) throw LineError{r.error};
     if (!r.note.empty()) throw LineNote{r.note};

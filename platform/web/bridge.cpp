@@ -487,6 +487,41 @@ EMSCRIPTEN_KEEPALIVE int kit85_debug(const char* op, const char* arg) {
   return m->debugger->Command(op, a) ? 1 : 0;
 }
 
+// The lab bench (lab/bench.h): its object as the script's `bench` prints
+// it; one of its command lines (device, wire, set, unwire, remove, reset,
+// clear), "ok" or what is wrong; a whole bench file put in its place, or
+// the bench as a bench file; and the DAC's and the scope's traces from bus
+// time `from` on. Outside the main scene: null, or the refusal.
+EMSCRIPTEN_KEEPALIVE const char* kit85_bench() {
+  static std::string out;
+  MainScene* m = g_kit ? g_kit->app.main() : nullptr;
+  return Keep(out, m ? m->bench->StateJson() : std::string("null"));
+}
+EMSCRIPTEN_KEEPALIVE const char* kit85_bench_line(const char* text) {
+  static std::string out;
+  MainScene* m = g_kit ? g_kit->app.main() : nullptr;
+  if (m == nullptr) return Keep(out, "there is no bench here");
+  const std::string e = m->bench->Command(text);
+  return Keep(out, e.empty() ? "ok" : e);
+}
+EMSCRIPTEN_KEEPALIVE const char* kit85_bench_load(const char* json) {
+  static std::string out;
+  MainScene* m = g_kit ? g_kit->app.main() : nullptr;
+  if (m == nullptr) return Keep(out, "there is no bench here");
+  const std::string e = m->bench->LoadJson(json);
+  return Keep(out, e.empty() ? "ok" : e);
+}
+EMSCRIPTEN_KEEPALIVE const char* kit85_bench_save() {
+  static std::string out;
+  MainScene* m = g_kit ? g_kit->app.main() : nullptr;
+  return Keep(out, m ? m->bench->SaveJson() : std::string("null"));
+}
+EMSCRIPTEN_KEEPALIVE const char* kit85_bench_scope(double from) {
+  static std::string out;
+  MainScene* m = g_kit ? g_kit->app.main() : nullptr;
+  return Keep(out, m ? m->bench->ScopeJson(static_cast<lab::Time>(from)) : std::string("null"));
+}
+
 // The page's report on a background scene load.
 EMSCRIPTEN_KEEPALIVE void kit85_load_progress(double progress, int finished) {
   web::WebSceneLoad::Report(static_cast<float>(progress), finished != 0);

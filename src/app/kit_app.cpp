@@ -60,6 +60,8 @@ void KitApp::BuildMain(engine::Scene& scene) {
   dat.SetErrorDisplay(&display);
   main_.exicuter = &exicuter;
   main_.display = &display;
+  main_.bench = std::make_unique<lab::Bench>();
+  exicuter.SetBus(&main_.bench->bus());
 
   // The debugger hears every step and every cell change.
   auto& debugger = scene.Add<debug::Debugger>(exicuter, display, dat, engine_.store());

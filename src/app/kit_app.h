@@ -12,6 +12,7 @@
 #include "debug/debugger.h"
 #include "engine/ad_service.h"
 #include "engine/engine.h"
+#include "lab/bench.h"
 #include "memory/dat.h"
 #include "panel/display.h"
 #include "scope/scope.h"
@@ -35,6 +36,8 @@ struct KitSettings {
 // The objects of the main scene, valid while it is the current scene.
 struct MainScene {
   std::unique_ptr<Dat> dat;
+  // The lab bench on the processor's ports (empty: the kit as it is).
+  std::unique_ptr<lab::Bench> bench;
   Exicuter* exicuter = nullptr;
   Display* display = nullptr;
   debug::Debugger* debugger = nullptr;

@@ -135,8 +135,15 @@ bool KitModel::StackFull(std::size_t entries) {
 }
 
 void KitModel::op_in() {
-  const std::optional<std::string>& port = port_address[ValueOf(Operand(1)) & 0xFF];
-  A = port ? *port : "00";
+  const int p = ValueOf(Operand(1)) & 0xFF;
+  uint8_t v;
+  if (board_.DeviceIn(p, v)) {
+    const char text[2] = {Hexconverter::equichar(v >> 4), Hexconverter::equichar(v & 15)};
+    A.assign(text, 2);
+  } else {
+    const std::optional<std::string>& port = port_address[static_cast<std::size_t>(p)];
+    A = port ? *port : "00";
+  }
   pointer = next_;
 }
 

@@ -55,8 +55,11 @@ class KitModelBoard {
 
   // Port `port` (0 to 255) is about to be written.
   void BeforePortWrite(int port);
-  // OUT of `value` to port `port`: 18h and 19h drive the panel's digits.
+  // OUT of `value` to port `port`: 18h and 19h drive the panel's digits,
+  // a port of the bench's devices its device.
   void Out(int32_t port, const std::string& value);
+  // IN of a port that a device of the bench answers: true, with its byte.
+  bool DeviceIn(int port, uint8_t& value);
   // A line for the trace console.
   void Console(std::string_view line);
   // HLT: the run ends with "E   " at its next step.

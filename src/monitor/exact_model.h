@@ -2,7 +2,7 @@
 // cell is its hex text there, read through the store's cell cache, written
 // with `save` as the kit model writes), ports 18h and 19h drive the digits,
 // OUT writes the console line the kit writes, IN reads the port table that
-// OUT and the input-port panel set, HLT ends the run with "E   " at the
+// OUT and the input-port panel set (or the bench's device at the port), HLT ends the run with "E   " at the
 // next step, and a cell whose text is no byte is error 03.
 #pragma once
 
@@ -37,6 +37,7 @@ class KitBoard {
     x_.dat_.save(std::string_view(address, 4), std::string_view(text, 2));
   }
   uint8_t In(uint8_t port) {
+    if (lab::Bus* bus = x_.ActiveBus(); bus != nullptr && bus->Claims(port)) return bus->In(port);
     const std::optional<std::string>& v = x_.port_address[port];
     return v ? ByteOf(*v) : 0;
   }
@@ -46,8 +47,10 @@ class KitBoard {
     x_.display_->resetfont();
   }
   void Undefined(uint16_t a);
-  bool Sid() const { return false; }
-  void Sod(bool) {}
+  bool Sid() const { return x_.ActiveBus() != nullptr && x_.ActiveBus()->Sid(); }
+  void Sod(bool level) {
+    if (lab::Bus* bus = x_.ActiveBus()) bus->Sod(level);
+  }
 
   static uint8_t ByteOf(std::string_view t) {
     int32_t v = 0;

@@ -25,7 +25,42 @@ void KitBoard::Out(uint8_t port, uint8_t v) {
     x_.display_->setdat(valueText);
   } else if (port == 0x19) {
     x_.display_->setcont(valueText);
+  } else if (lab::Bus* bus = x_.ActiveBus(); bus != nullptr && bus->Claims(port)) {
+    bus->Out(port, v);
   }
+}
+
+void Exicuter::BusLines::RaiseTrap() {
+  if (x_.exact_) x_.exact_->cpu.Raise(i8085::Interrupt::kTrap);
+}
+
+void Exicuter::BusLines::RaiseRst75() {
+  if (x_.exact_) x_.exact_->cpu.Raise(i8085::Interrupt::kRst75);
+}
+
+int Exicuter::ExactBusStep(lab::Bus& bus) {
+  i8085::Registers& r = exact_->cpu.regs;
+  // RST 6.5 and 5.5 wired to the bench follow their lines' levels.
+  if (const uint8_t mask = bus.levelMask()) r.pending = static_cast<uint8_t>((r.pending & ~mask) | bus.levelBits());
+  const int t = i8085::StepWithInterrupts(exact_->cpu);
+  bus.Elapse(t);
+  return t;
+}
+
+template <bool kBus>
+int64_t Exicuter::QuickSteps(int64_t n, int64_t cycleLimit, StepHooks* recorder, uint16_t& last) {
+  i8085::Registers& r = exact_->cpu.regs;
+  lab::Bus* const bus = bus_;
+  while (n > 0 && cycles < cycleLimit) {
+    last = r.pc;
+    if (recorder != nullptr) recorder->BeforeQuickStep();
+    const int t = kBus ? ExactBusStep(*bus) : i8085::StepWithInterrupts(exact_->cpu);
+    if (t == 0) break;
+    cycles += t;
+    --n;
+    if (compileSucess) break;
+  }
+  return n;
 }
 
 void KitBoard::Undefined(uint16_t a) {
@@ -226,7 +261,8 @@ bool Exicuter::ExactStep(bool show) {
   const uint16_t address = r.pc;
   pointer = address;
   if (observer_ != nullptr) observer_->BeforeStep(*this, true);
-  cycles += i8085::StepWithInterrupts(exact_->cpu);
+  lab::Bus* const bus = ActiveBus();
+  cycles += bus != nullptr ? ExactBusStep(*bus) : i8085::StepWithInterrupts(exact_->cpu);
   pointer = r.pc;
   if (observer_ != nullptr) observer_->AfterStep(*this, true);
   RefreshPanel();
@@ -290,15 +326,8 @@ void Exicuter::ExactFrame() {
     int64_t n = std::min<int64_t>(steps - 1, 4096);
     const int64_t before = n;
     StepHooks* const recorder = hooks_ != nullptr && hooks_->RecordsSteps() ? hooks_ : nullptr;
-    while (n > 0 && cycles < cycleLimit) {
-      last = r.pc;
-      if (recorder != nullptr) recorder->BeforeQuickStep();
-      const int t = i8085::StepWithInterrupts(exact_->cpu);
-      if (t == 0) break;
-      cycles += t;
-      --n;
-      if (compileSucess) break;
-    }
+    n = ActiveBus() != nullptr ? QuickSteps<true>(n, cycleLimit, recorder, last)
+                               : QuickSteps<false>(n, cycleLimit, recorder, last);
     steps -= before - n;
     shownLast = false;
     if (speed == RunSpeed::kMax && Clock::now() >= deadline) break;
@@ -344,7 +373,8 @@ void Exicuter::ExactSingleStep() {
   i8085::Registers& r = exact_->cpu.regs;
   r.pc = static_cast<uint16_t>(pointer);
   if (observer_ != nullptr) observer_->BeforeStep(*this, true);
-  cycles += i8085::StepWithInterrupts(exact_->cpu);
+  lab::Bus* const bus = ActiveBus();
+  cycles += bus != nullptr ? ExactBusStep(*bus) : i8085::StepWithInterrupts(exact_->cpu);
   MirrorExact();
   if (observer_ != nullptr) observer_->AfterStep(*this, true);
 }

@@ -145,7 +145,9 @@ void Exicuter::CountKitTStates(int op, int32_t at) {
   if (op < 0) return;
   const std::size_t i = static_cast<std::size_t>(op);
   const uint8_t base = kKitTStates.base[i], taken = kKitTStates.taken[i];
-  cycles += taken != base && pointer != at + kKitLengths[i] ? taken : base;
+  const int t = taken != base && pointer != at + kKitLengths[i] ? taken : base;
+  cycles += t;
+  if (lab::Bus* bus = ActiveBus()) bus->Elapse(t);
 }
 
 void Exicuter::AppendTraceLine(std::string_view address, std::string_view opcode) {
@@ -328,7 +330,16 @@ void KitModelBoard::Out(int32_t port, const std::string& value) {
     monitor_.display_->setdat(value);
   } else if (port == 0x19) {
     monitor_.display_->setcont(value);
+  } else if (lab::Bus* bus = monitor_.ActiveBus(); bus != nullptr && bus->Claims(port)) {
+    bus->Out(port, static_cast<uint8_t>(KitModel::ValueOf(value)));
   }
+}
+
+bool KitModelBoard::DeviceIn(int port, uint8_t& value) {
+  lab::Bus* bus = monitor_.ActiveBus();
+  if (bus == nullptr || !bus->Claims(port)) return false;
+  value = bus->In(port);
+  return true;
 }
 
 void KitModelBoard::Console(std::string_view line) { monitor_.AppendConsole(line); }

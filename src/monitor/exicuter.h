@@ -31,6 +31,7 @@
 #include "engine/engine.h"
 #include "memory/dat.h"
 #include "panel/display.h"
+#include "lab/bus.h"
 #include "text/bin_convert.h"
 
 class int_Ads;
@@ -60,6 +61,13 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   // The observer of the machine's steps (see step_observer.h); nullptr:
   // none.
   void SetStepObserver(StepObserver* observer) { observer_ = observer; }
+  // The lab bench's bus: the devices at the ports, told of every
+  // instruction's T-states while it is active; nullptr: none.
+  void SetBus(lab::Bus* bus) {
+    bus_ = bus;
+    if (bus_ != nullptr) bus_->SetProcessor(&busLines_);
+  }
+  lab::Bus* ActiveBus() const { return bus_ != nullptr && bus_->active() ? bus_ : nullptr; }
 
   bool RunExecute = false;
   int32_t executionCount = 0;
@@ -197,6 +205,24 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   // executed at `at`: a conditional one counts as taken when the pointer
   // did not move on to the next instruction.
   void CountKitTStates(int op, int32_t at);
+  // One step of the exact model, interrupts included, with the bench's
+  // lines and time when a bus is active.
+  int ExactBusStep(lab::Bus& bus);
+  // Up to n untraced steps of the exact model (the frame's tight loop).
+  template <bool kBus>
+  int64_t QuickSteps(int64_t n, int64_t cycleLimit, StepHooks* recorder, uint16_t& last);
+  // The bench's edges on the exact model's TRAP and RST 7.5.
+  class BusLines final : public lab::ProcessorLines {
+   public:
+    explicit BusLines(Exicuter& x) : x_(x) {}
+    void RaiseTrap() override;
+    void RaiseRst75() override;
+
+   private:
+    Exicuter& x_;
+  };
+  BusLines busLines_{*this};
+  lab::Bus* bus_ = nullptr;
   // The kit model's steps of one frame at a speed other than the kit's.
   void KitFrameAtSpeed();
   // How many T-states the frame may run at RunSpeed::kReal.
