@@ -4,11 +4,13 @@
 //   - the offline cache: every file the service worker keeps, which a first
 //     visit downloads in the background (the install icons and the help,
 //     terms and privacy pages too);
+//   - the page's files: the offline cache without the install icons and
+//     the licence text, every file that the page itself reads;
 //   - the program editor's share: its bundle (CodeMirror), its licences,
-//     the page's modules of the editor panel and memory view, the examples.
+//     the examples.
 // Needs build/kit85 and a clean build-web/web (make native web) and
-// tests/browser's npm packages. Exits 1 when the page as it loads is over
-// its budget (250 KB).
+// tests/browser's npm packages. Exits 1 when the page's files are over
+// their budget (250 KB).
 //
 //   node bench/page_weight.mjs [--budget KB]
 import { readFileSync, readdirSync, statSync } from 'node:fs';
@@ -89,11 +91,16 @@ const stray = filesUnder(webRoot).filter((f) => !cached.includes(f) && !f.split(
   !(f.endsWith('.gz') && cached.includes(f.slice(0, -3))));
 if (stray.length) console.log(`(not in the service worker's list, left out: ${stray.join(', ')})\n`);
 const cacheTotal = table('The offline cache (every file the service worker keeps):', cached);
-const editorFiles = cached.filter((f) => /^(editor\.|examples\/|js\/(program|share|memview)\.js$)/.test(f));
+const pageFiles = cached.filter((f) => !f.startsWith('icons/') && !/licen[cs]es?\.txt$/.test(f));
+const pageTotal = table("The page's files (the offline cache without the install icons and the licence text):", pageFiles);
+// The page's own modules are bundled into js/boot.js by the build, so the
+// editor's share is its bundle and the examples.
+const editorFiles = cached.filter((f) => /^(editor\.|examples\/)/.test(f));
 const editorTotal = table("The program editor's share:", editorFiles);
 
-console.log(`page as it loads ${kb(loadTotal).trim()}, offline cache ${kb(cacheTotal).trim()}, editor ${kb(editorTotal).trim()} (budget ${budgetKB} KB for the page)`);
-if (loadTotal > budgetKB * 1000) {
-  console.error(`the page is over its budget: ${kb(loadTotal).trim()} > ${budgetKB} KB`);
+console.log(`page as it loads ${kb(loadTotal).trim()}, offline cache ${kb(cacheTotal).trim()}, ` +
+  `page's files ${kb(pageTotal).trim()} (budget ${budgetKB} KB), editor ${kb(editorTotal).trim()}`);
+if (pageTotal > budgetKB * 1000) {
+  console.error(`the page is over its budget: ${kb(pageTotal).trim()} > ${budgetKB} KB`);
   process.exitCode = 1;
 }

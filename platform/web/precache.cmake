@@ -1,6 +1,6 @@
 # Writes the list of the page's files, and a hash of their contents as the
 # cache version, into the service worker of the built page.
-#   cmake -DWEB_DIR=<built page folder> -DSW_SOURCE=<web/sw.js> -P precache.cmake
+#   cmake -DWEB_DIR=<built page folder> -DSW_SOURCE=<the worker as staged> -P precache.cmake
 # Runs after kit85.js, kit85.wasm and the copy of web/ are in WEB_DIR, so the
 # list is the folder as it will be served.
 if(NOT WEB_DIR OR NOT SW_SOURCE)

@@ -10,8 +10,11 @@ add_executable(kit85_web ${KIT85_WEB_SOURCES})
 # Size: the page's budget is spent mostly on kit85.wasm, so the page is
 # compiled for size, but for the processors and the memory they read and
 # write through, which the run loop spends its time in.
-target_compile_options(kit85_core PRIVATE -Os)
-target_compile_options(kit85_web PRIVATE -Os)
+# Everything is compiled for link-time optimisation, which drops the code
+# that no entry point reaches across files and inlines across them: some
+# 7 KB of the gzipped wasm.
+target_compile_options(kit85_core PRIVATE -Os -flto)
+target_compile_options(kit85_web PRIVATE -Os -flto)
 file(GLOB KIT85_WEB_FAST_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/src/kitcpu/*.cpp ${CMAKE_SOURCE_DIR}/src/i8085/*.cpp ${CMAKE_SOURCE_DIR}/src/monitor/*.cpp
      ${CMAKE_SOURCE_DIR}/src/isa/*.cpp ${CMAKE_SOURCE_DIR}/src/memory/*.cpp)
@@ -31,8 +34,14 @@ set(KIT85_WEB_LINK_FLAGS
   -sFILESYSTEM=0
   -sDYNAMIC_EXECUTION=0
   -sEXPORTED_FUNCTIONS=_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,stringToUTF8,lengthBytesUTF8)
-target_link_options(kit85_web PRIVATE ${KIT85_WEB_LINK_FLAGS} -sMALLOC=emmalloc)
+  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,stringToUTF8,lengthBytesUTF8
+  # The page hands the module only kit85Host, which the bridge reads itself,
+  # and every browser the page runs in has TextDecoder.
+  -sINCOMING_MODULE_JS_API=[]
+  -sTEXTDECODER=2)
+# The link optimises at -O2 (the files compiled -Os keep their size
+# attributes through it), and Emscripten's loader script is minified after.
+target_link_options(kit85_web PRIVATE ${KIT85_WEB_LINK_FLAGS} -sMALLOC=emmalloc -flto -O2)
 
 # The exact 8085's benchmark in the browser (bench/exact_web.mjs): the
 # processor compiled as the page compiles it, in a module of its own beside
@@ -45,28 +54,35 @@ set_target_properties(kit85_bench_web PROPERTIES
   OUTPUT_NAME kit85_bench
   SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-target_link_options(kit85_bench_web PRIVATE
+target_link_options(kit85_bench_web PRIVATE -flto -O2
   -sMODULARIZE=1 -sEXPORT_NAME=createKit85Bench -sENVIRONMENT=web
   -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0 -sALLOW_MEMORY_GROWTH=1)
 add_custom_command(TARGET kit85_bench_web POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/platform/web/bench/index.html ${CMAKE_BINARY_DIR}/bench/index.html)
 
-# Every file of web/ goes into the output folder, on every build.
-add_custom_target(kit85_web_files ALL
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${KIT85_WEB_OUT}
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/web ${KIT85_WEB_OUT}
-  COMMENT "Copying the page's files into ${KIT85_WEB_OUT}")
-add_dependencies(kit85_web kit85_web_files)
-
-# The program editor: its own source and the CodeMirror packages (from
-# platform/web/editor/package-lock.json, installed by scripts/setup.sh)
-# bundled by esbuild into editor.js of the page, with the bundled packages'
-# licences in editor.licenses.txt.
+# Every file of web/ goes into the output folder, on every build, as the
+# page serves it (platform/web/editor/stage.mjs): the page's modules bundled
+# into one, scripts and style sheets minified, the HTML squeezed; a file
+# that comes out the same as before is left untouched.
 find_program(KIT85_NODE node REQUIRED)
 set(KIT85_EDITOR_DIR ${CMAKE_SOURCE_DIR}/platform/web/editor)
 if(NOT EXISTS ${KIT85_EDITOR_DIR}/node_modules/esbuild)
   message(FATAL_ERROR "The editor's npm packages are missing: run scripts/setup.sh (npm ci in ${KIT85_EDITOR_DIR})")
 endif()
+add_custom_target(kit85_web_files ALL
+  COMMAND ${KIT85_NODE} ${KIT85_EDITOR_DIR}/stage.mjs ${CMAKE_SOURCE_DIR}/web ${KIT85_WEB_OUT}
+  WORKING_DIRECTORY ${KIT85_EDITOR_DIR}
+  COMMENT "Staging the page's files into ${KIT85_WEB_OUT}")
+add_dependencies(kit85_web kit85_web_files)
+add_custom_command(TARGET kit85_web POST_BUILD
+  COMMAND ${KIT85_NODE} ${KIT85_EDITOR_DIR}/stage.mjs --glue ${KIT85_WEB_OUT}/kit85.js
+  WORKING_DIRECTORY ${KIT85_EDITOR_DIR}
+  COMMENT "Minifying kit85.js")
+
+# The program editor: its own source and the CodeMirror packages (from
+# platform/web/editor/package-lock.json, installed by scripts/setup.sh)
+# bundled by esbuild into editor.js of the page, with the bundled packages'
+# licences in editor.licenses.txt.
 file(GLOB KIT85_EDITOR_SOURCES CONFIGURE_DEPENDS ${KIT85_EDITOR_DIR}/src/*.js)
 add_custom_command(
   OUTPUT ${KIT85_WEB_OUT}/editor.js ${KIT85_WEB_OUT}/editor.licenses.txt
@@ -81,7 +97,7 @@ add_custom_target(kit85_web_editor ALL DEPENDS ${KIT85_WEB_OUT}/editor.js)
 # Last, the service worker gets the list of every file now in the folder and
 # a hash of their contents as its cache version (precache.cmake).
 add_custom_target(kit85_web_precache ALL
-  COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${KIT85_WEB_OUT} -DSW_SOURCE=${CMAKE_SOURCE_DIR}/web/sw.js
+  COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${KIT85_WEB_OUT} -DSW_SOURCE=${KIT85_WEB_OUT}/.sw-source.js
           -P ${CMAKE_SOURCE_DIR}/platform/web/precache.cmake
   COMMENT "Writing the service worker's file list")
 add_dependencies(kit85_web_precache kit85_web kit85_web_files kit85_web_editor)
