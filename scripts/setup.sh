@@ -20,7 +20,8 @@ packages=(
   g++ cmake ninja-build
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev
+  libcli11-dev libtomlplusplus-dev
+  python3 python3-yaml
   emscripten node-acorn
   chromium
 )

@@ -22,6 +22,7 @@ int RunCommandLine(CLI::App& app, int argc, char** argv, const int& exitCode);
 void RegisterAsm(CLI::App& app, int& exitCode);     // asm_command.cpp
 void RegisterCpm(CLI::App& app, int& exitCode);     // cpm_cmd.cpp
 void RegisterDisasm(CLI::App& app, int& exitCode);  // asm_command.cpp
+void RegisterGrade(CLI::App& app, int& exitCode);   // grade_command.cpp
 void RegisterScript(CLI::App& app, int& exitCode);  // script_command.cpp
 void RegisterServe(CLI::App& app, int& exitCode);   // serve.cpp
 

@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   cli::RegisterAsm(app, exitCode);
   cli::RegisterCpm(app, exitCode);
   cli::RegisterDisasm(app, exitCode);
+  cli::RegisterGrade(app, exitCode);
   cli::RegisterScript(app, exitCode);
   cli::RegisterServe(app, exitCode);
   return cli::RunCommandLine(app, argc, argv, exitCode);

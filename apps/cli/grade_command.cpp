@@ -1,0 +1,202 @@
+// kit85 grade TASK.toml SUBMISSION... [--format F] [-o OUT] [--jobs N] [--seed N]
+//
+// The task file is TOML, read with toml++ into the tree that the grading
+// core reads (grade/tree.h), with each value's line, so that a problem is
+// reported as TASK:LINE: error: MESSAGE (exit 2). Submissions are graded
+// on --jobs threads, each on kits of its own; the report is put together
+// in the submissions' order once all are graded, so it is the same bytes
+// whatever the number of threads.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <toml++/toml.h>
+
+#include "command_line.h"
+#include "grade_toml.h"
+#include "grade/report.h"
+#include "grade/runner.h"
+#include "grade/task.h"
+
+namespace cli {
+namespace {
+
+struct GradeOptions {
+  std::string task;
+  std::vector<std::string> submissions;
+  std::string format = "text";
+  std::string out;
+  unsigned jobs = 0;
+  uint64_t seed = 1;
+};
+
+int LineOf(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
+
+grade::Node TreeOf(const toml::node& n) {
+  grade::Node out;
+  out.line = LineOf(n);
+  if (const toml::table* t = n.as_table()) {
+    out.kind = grade::Node::Kind::kTable;
+    for (const auto& [k, v] : *t) out.members.emplace_back(std::string(k.str()), TreeOf(v));
+    // toml++ keeps a table's keys sorted; the file's order gives the
+    // first problem first.
+    std::stable_sort(out.members.begin(), out.members.end(),
+                     [](const auto& a, const auto& b) { return a.second.line < b.second.line; });
+  } else if (const toml::array* a = n.as_array()) {
+    out.kind = grade::Node::Kind::kArray;
+    for (const toml::node& v : *a) out.items.push_back(TreeOf(v));
+  } else if (const auto* s = n.as_string()) {
+    out.kind = grade::Node::Kind::kString;
+    out.text = s->get();
+  } else if (const auto* i = n.as_integer()) {
+    out.kind = grade::Node::Kind::kInteger;
+    out.integer = i->get();
+  } else if (const auto* f = n.as_floating_point()) {
+    out.kind = grade::Node::Kind::kFloat;
+    out.number = f->get();
+  } else if (const auto* b = n.as_boolean()) {
+    out.kind = grade::Node::Kind::kBool;
+    out.boolean = b->get();
+  } else {
+    out.kind = grade::Node::Kind::kOther;
+  }
+  return out;
+}
+
+}  // namespace
+
+grade::TaskRead ReadTaskToml(std::string_view text, const std::string& path) {
+  grade::Node root;
+  try {
+    const toml::table table = toml::parse(text, path);
+    root = TreeOf(table);
+    root.line = 1;
+  } catch (const toml::parse_error& e) {
+    grade::TaskRead bad;
+    bad.error.line = static_cast<int>(e.source().begin.line);
+    bad.error.message = std::string(e.description());
+    return bad;
+  }
+  return grade::ReadTask(root);
+}
+
+namespace {
+
+bool ReadWhole(const std::string& path, std::size_t limit, std::string& out, std::string& problem) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    problem = std::string("cannot read: ") + std::strerror(errno);
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0 && static_cast<uint64_t>(size) > limit) {
+    problem = "the file is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
+              " a submission may have";
+    return false;
+  }
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    problem = "cannot read";
+    return false;
+  }
+  return true;
+}
+
+// A task file is small; a larger one is not a task file.
+constexpr std::size_t kMaxTaskBytes = 4u << 20;
+// Sources larger than this are refused by their size, unread.
+constexpr std::size_t kMaxSubmissionBytes = 8u << 20;
+
+int Grade(const GradeOptions& o) {
+  std::string text, problem;
+  if (!ReadWhole(o.task, kMaxTaskBytes, text, problem)) {
+    std::cerr << o.task << ": error: " << problem << '\n';
+    return 2;
+  }
+  grade::TaskRead read = ReadTaskToml(text, o.task);
+  if (!read.ok()) {
+    std::cerr << o.task << ":" << std::max(1, read.error.line) << ": error: " << read.error.message << '\n';
+    return 2;
+  }
+  const grade::Task& task = *read.task;
+  const grade::Format format = *grade::FormatOfName(o.format);
+
+  const std::size_t n = o.submissions.size();
+  std::vector<grade::SubmissionResult> results(n);
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> done{0};
+  std::mutex progressLock;
+  const bool progress = isatty(STDERR_FILENO) != 0;
+  auto work = [&] {
+    engine::MemoryPrefStore store;
+    for (;;) {
+      const std::size_t i = next++;
+      if (i >= n) return;
+      const std::string& path = o.submissions[i];
+      std::string source, why;
+      ReadWhole(path, kMaxSubmissionBytes, source, why);
+      results[i] = grade::GradeSubmission(task, path, source, o.seed, why, &store);
+      const std::size_t finished = ++done;
+      if (progress) {
+        std::lock_guard<std::mutex> hold(progressLock);
+        std::cerr << "\rkit85 grade: " << finished << "/" << n << " graded" << std::flush;
+      }
+    }
+  };
+  unsigned jobs = o.jobs != 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(n, 1)));
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < jobs; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  if (progress && n > 0) std::cerr << "\r\033[K" << std::flush;
+
+  grade::ReportInfo info;
+  info.seed = o.seed;
+  const std::string report = grade::Report(format, task, results, info);
+  if (o.out.empty()) {
+    std::cout << report << std::flush;
+    return std::cout ? 0 : 1;
+  }
+  std::ofstream out(o.out, std::ios::binary | std::ios::trunc);
+  out << report;
+  out.close();
+  if (!out) {
+    std::cerr << "kit85 grade: cannot write " << o.out << ": " << std::strerror(errno) << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void RegisterGrade(CLI::App& app, int& exitCode) {
+  auto o = std::make_shared<GradeOptions>();
+  CLI::App* cmd = app.add_subcommand("grade", "Grade 8085 programs against a task file's cases");
+  cmd->add_option("TASK", o->task, "The task file (TOML)")->required()->type_name("");
+  cmd->add_option("SUBMISSION", o->submissions, "Programs to grade: .asm sources or .hex files")
+      ->required()
+      ->type_name("");
+  cmd->add_option("--format", o->format, "text (default), tap, junit, gradescope, csv or html")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"text", "tap", "junit", "gradescope", "csv", "html"}));
+  cmd->add_option("-o", o->out, "Write the report to this file (none: standard output)")->type_name("OUT");
+  cmd->add_option("--jobs", o->jobs, "Submissions graded at once (default: one a processor)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
+  cmd->add_option("--seed", o->seed, "The noise of fill = \"random\" (default 1)")->type_name("N");
+  cmd->callback([o, &exitCode] { exitCode = Grade(*o); });
+}
+
+}  // namespace cli
