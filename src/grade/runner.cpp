@@ -1,6 +1,7 @@
 #include "grade/runner.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
