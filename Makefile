@@ -63,6 +63,7 @@ bench: native web
 	./$(BUILD)/bench/exact_bench
 	./$(BUILD)/bench/speed_bench
 	./$(BUILD)/bench/serve_bench
+	./$(BUILD)/bench/grade_bench
 	node bench/web_frame.mjs
 	node bench/web_transfer.mjs
 	node bench/exact_web.mjs

@@ -132,35 +132,8 @@ int Grade(const GradeOptions& o) {
   const grade::Task& task = *read.task;
   const grade::Format format = *grade::FormatOfName(o.format);
 
-  const std::size_t n = o.submissions.size();
-  std::vector<grade::SubmissionResult> results(n);
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> done{0};
-  std::mutex progressLock;
-  const bool progress = isatty(STDERR_FILENO) != 0;
-  auto work = [&] {
-    engine::MemoryPrefStore store;
-    for (;;) {
-      const std::size_t i = next++;
-      if (i >= n) return;
-      const std::string& path = o.submissions[i];
-      std::string source, why;
-      ReadWhole(path, kMaxSubmissionBytes, source, why);
-      results[i] = grade::GradeSubmission(task, path, source, o.seed, why, &store);
-      const std::size_t finished = ++done;
-      if (progress) {
-        std::lock_guard<std::mutex> hold(progressLock);
-        std::cerr << "\rkit85 grade: " << finished << "/" << n << " graded" << std::flush;
-      }
-    }
-  };
-  unsigned jobs = o.jobs != 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
-  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(n, 1)));
-  std::vector<std::thread> threads;
-  for (unsigned t = 1; t < jobs; ++t) threads.emplace_back(work);
-  work();
-  for (std::thread& t : threads) t.join();
-  if (progress && n > 0) std::cerr << "\r\033[K" << std::flush;
+  const std::vector<grade::SubmissionResult> results =
+      GradeFiles(task, o.submissions, o.seed, o.jobs, isatty(STDERR_FILENO) != 0 ? &std::cerr : nullptr);
 
   grade::ReportInfo info;
   info.seed = o.seed;
@@ -180,6 +153,38 @@ int Grade(const GradeOptions& o) {
 }
 
 }  // namespace
+
+std::vector<grade::SubmissionResult> GradeFiles(const grade::Task& task, const std::vector<std::string>& paths,
+                                                uint64_t seed, unsigned jobs, std::ostream* progress) {
+  const std::size_t n = paths.size();
+  std::vector<grade::SubmissionResult> results(n);
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> done{0};
+  std::mutex progressLock;
+  auto work = [&] {
+    engine::MemoryPrefStore store;
+    for (;;) {
+      const std::size_t i = next++;
+      if (i >= n) return;
+      std::string source, why;
+      ReadWhole(paths[i], kMaxSubmissionBytes, source, why);
+      results[i] = grade::GradeSubmission(task, paths[i], source, seed, why, &store);
+      const std::size_t finished = ++done;
+      if (progress != nullptr) {
+        std::lock_guard<std::mutex> hold(progressLock);
+        *progress << "\rkit85 grade: " << finished << "/" << n << " graded" << std::flush;
+      }
+    }
+  };
+  if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
+  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(n, 1)));
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < jobs; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  if (progress != nullptr && n > 0) *progress << "\r\033[K" << std::flush;
+  return results;
+}
 
 void RegisterGrade(CLI::App& app, int& exitCode) {
   auto o = std::make_shared<GradeOptions>();
