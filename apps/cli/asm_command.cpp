@@ -2,12 +2,11 @@
 // list or a binary; `kit85 disasm FILE` turns Intel HEX or raw bytes back
 // into instructions, or into source that `kit85 asm` assembles to the same
 // bytes.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,39 +14,46 @@
 #include "asm/assembler.h"
 #include "asm/disassembler.h"
 #include "asm/intel_hex.h"
+#include "asm/limits.h"
 #include "command_line.h"
+#include "file_io.h"
 
 namespace cli {
 namespace {
 
-bool ReadWhole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "kit85: cannot read " << path << ": " << std::strerror(errno) << '\n';
-    return false;
+// Reads FILE when it is a regular file of at most cap bytes; what names
+// the kind of file in the message that refuses a larger one.
+bool ReadInput(const std::string& path, std::size_t cap, const char* what, std::string& out) {
+  const auto problem = ReadWholeFile(path, cap, what, out);
+  if (!problem) return true;
+  if (problem->kind == FileProblem::Kind::kSystem) {
+    std::cerr << "kit85: cannot read " << Shown(path) << ": " << problem->text << '\n';
+  } else {
+    std::cerr << "kit85: " << Shown(path) << ": " << problem->text << '\n';
   }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::cerr << "kit85: cannot read " << path << '\n';
-    return false;
-  }
-  return true;
+  return false;
 }
 
-// Writes to OUT, or to standard output without one.
-bool WriteOut(const std::string& path, const std::string& data) {
+// Writes to OUT, or to standard output without one; OUT is replaced whole
+// or not at all, and is never the input.
+bool WriteOut(const std::string& path, const std::string& data, const std::string& input) {
   if (path.empty()) {
     std::cout << data << std::flush;
     return static_cast<bool>(std::cout);
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-  out.close();
-  if (!out) {
-    std::cerr << "kit85: cannot write " << path << ": " << std::strerror(errno) << '\n';
-    return false;
+  const auto problem = WriteWholeFile(path, data, {input});
+  if (!problem) return true;
+  switch (problem->kind) {
+    case FileProblem::Kind::kSystem:
+      std::cerr << "kit85: cannot write " << Shown(path) << ": " << problem->text << '\n';
+      break;
+    case FileProblem::Kind::kWhat: std::cerr << "kit85: " << Shown(path) << ": " << problem->text << '\n'; break;
+    case FileProblem::Kind::kProtected:
+      std::cerr << "kit85: -o " << Shown(path) << " is the source file " << Shown(input)
+                << "; the output goes to another file\n";
+      break;
   }
-  return true;
+  return false;
 }
 
 CpuModel ModelOf(const std::string& name) { return name == "8085" ? CpuModel::kIntel8085 : CpuModel::kKit; }
@@ -79,11 +85,15 @@ struct AsmOptions {
 
 int Asm(const AsmOptions& o) {
   std::string source;
-  if (!ReadWhole(o.file, source)) return 1;
+  if (!ReadInput(o.file, asm85::kMaxSourceBytes, "a source", source)) return 1;
   const asm85::Assembly a = asm85::Assemble(source, ModelOf(o.model));
   if (!a.ok()) {
+    const std::string file = Shown(o.file);
     for (const asm85::Diagnostic& e : a.errors) {
-      std::cerr << o.file << ':' << e.line << ':' << e.col << ": error: " << e.message << '\n';
+      std::cerr << file << ':' << e.line << ':' << e.col << ": error: " << e.message << '\n';
+    }
+    if (a.moreErrors > 0) {
+      std::cerr << file << ": " << a.moreErrors << " more error" << (a.moreErrors == 1 ? "" : "s") << " not shown\n";
     }
     return 1;
   }
@@ -99,7 +109,7 @@ int Asm(const AsmOptions& o) {
     const std::vector<uint8_t> image = asm85::BinaryImage(a, &origin);
     data.assign(image.begin(), image.end());
   }
-  return WriteOut(o.out, data) ? 0 : 1;
+  return WriteOut(o.out, data, o.file) ? 0 : 1;
 }
 
 struct DisasmOptions {
@@ -108,16 +118,41 @@ struct DisasmOptions {
 };
 
 int Disasm(const DisasmOptions& o) {
+  // Intel HEX when it starts with ':', raw bytes otherwise: the first byte
+  // sets the cap, so that an overlong file is refused unread.
   std::string text;
-  if (!ReadWhole(o.file, text)) return 1;
+  {
+    FileProblem problem;
+    const int fd = OpenRegularFile(o.file, problem);
+    char first = 0;
+    struct stat st {};
+    if (fd >= 0) {
+      ::fstat(fd, &st);
+      if (::pread(fd, &first, 1, 0) != 1) first = 0;
+      ::close(fd);
+    }
+    const uint32_t org = *AddressOf(o.org);
+    if (fd >= 0 && first != ':' && org + static_cast<uint64_t>(st.st_size) > 0x10000) {
+      std::cerr << Shown(o.file) << ": error: " << st.st_size << " bytes from " << o.org << "h run past FFFFh\n";
+      return 1;
+    }
+    if (!ReadInput(o.file, first == ':' ? asm85::kMaxHexBytes : asm85::kMaxBinaryBytes,
+                   first == ':' ? "a HEX file" : "a binary", text)) {
+      return 1;
+    }
+  }
   auto memory = std::make_unique<std::array<uint8_t, 0x10000>>();
   memory->fill(0);
   std::vector<bool> loaded(0x10000, false);
   if (!text.empty() && text[0] == ':') {
     const asm85::HexParse p = asm85::ParseIntelHex(text);
     if (!p.ok()) {
-      std::cerr << o.file << ':' << p.error.line << ": error: " << p.error.message << '\n';
+      std::cerr << Shown(o.file) << ':' << p.error.line << ": error: " << p.error.message << '\n';
       return 1;
+    }
+    if (!p.image->ended) {
+      std::cerr << Shown(o.file) << ':' << p.image->lines
+                << ": warning: no end-of-file record (:00000001FF): the file may be cut short\n";
     }
     for (const asm85::ByteAt& b : asm85::BytesOf(p.image->segments)) {
       (*memory)[b.address] = b.value;
@@ -155,7 +190,7 @@ int Disasm(const DisasmOptions& o) {
                                    o.source);
     a = end + 1;
   }
-  return WriteOut("", out) ? 0 : 1;
+  return WriteOut("", out, o.file) ? 0 : 1;
 }
 
 CLI::Option* ModelOption(CLI::App* cmd, std::string& model) {

@@ -1,14 +1,11 @@
 #include "cpm_cmd.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 
 #include "command_line.h"
+#include "file_io.h"
 #include "i8085/cpm_board.h"
 
 namespace cli {
@@ -29,18 +26,20 @@ bool ParseCount(const std::string& text, uint64_t& value) {
 }  // namespace
 
 int RunCpm(const std::string& path, uint64_t maxSteps, std::ostream& out, std::ostream& err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    err << "kit85 cpm: cannot read " << path << ": " << std::strerror(errno) << '\n';
+  // A program larger than fits is refused by its size, unread.
+  std::string image;
+  std::ostringstream what;
+  what << "a program from 0100h below the BDOS at " << std::hex << std::uppercase << cpm::Machine::kBdosTop << "h";
+  if (const auto problem = ReadWholeFile(path, cpm::Machine::kMaxProgram, what.str().c_str(), image)) {
+    if (problem->kind == FileProblem::Kind::kSystem) {
+      err << "kit85 cpm: cannot read " << Shown(path) << ": " << problem->text << '\n';
+    } else {
+      err << "kit85 cpm: " << Shown(path) << ": " << problem->text << '\n';
+    }
     return 1;
   }
-  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto machine = std::make_unique<cpm::Machine>();
-  if (!machine->Load(image)) {
-    err << "kit85 cpm: " << path << " is " << image.size() << " bytes, more than fits from 0100h below the BDOS at "
-        << std::hex << std::uppercase << cpm::Machine::kBdosTop << std::dec << "h\n";
-    return 1;
-  }
+  machine->Load(image);
   // The run goes in slices so that the program's output shows as it comes.
   constexpr uint64_t kSlice = 1'000'000;
   std::string text;

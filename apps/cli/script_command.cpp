@@ -11,6 +11,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "file_io.h"
 #include "native/sqlite_store.h"
 #include "script_input.h"
 #include "script_runner.h"
@@ -25,20 +26,20 @@ struct ScriptOptions {
 };
 
 // The script file, opened before the store so that a script that cannot
-// be read leaves no new store behind; -1 after printing why not.
+// be read leaves no new store behind; -1 after printing why not. A regular
+// file only: a script that comes from a program comes on standard input.
 int OpenScript(const std::string& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    std::cerr << "kit85: cannot read " << file << ": " << std::strerror(errno) << '\n';
-    return -1;
+  FileProblem problem;
+  const int fd = OpenRegularFile(file, problem);
+  if (fd >= 0) return fd;
+  if (problem.kind == FileProblem::Kind::kSystem) {
+    std::cerr << "kit85: cannot read " << Shown(file) << ": " << problem.text << '\n';
+  } else if (problem.text == "is a folder") {
+    std::cerr << "kit85: " << Shown(file) << " is a folder, not a script\n";
+  } else {
+    std::cerr << "kit85: " << Shown(file) << " " << problem.text << " (a script from a program comes on standard input)\n";
   }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    std::cerr << "kit85: " << file << " is a folder, not a script\n";
-    return -1;
-  }
-  return fd;
+  return -1;
 }
 
 int Script(const ScriptOptions& options) {
@@ -52,11 +53,14 @@ int Script(const ScriptOptions& options) {
   } closeAtEnd{fd};
 
   std::unique_ptr<engine::PrefStore> store;
+  std::vector<std::string> storeFiles;
   try {
     if (options.storePath.empty()) {
       store = std::make_unique<engine::MemoryPrefStore>();
     } else {
-      store = std::make_unique<native::SqliteStore>(options.storePath);
+      auto sqlite = std::make_unique<native::SqliteStore>(options.storePath);
+      storeFiles = sqlite->Files();
+      store = std::move(sqlite);
     }
   } catch (const native::StoreError& e) {
     std::cerr << "kit85: " << e.what() << '\n';
@@ -72,7 +76,7 @@ int Script(const ScriptOptions& options) {
     engine::PrefStore& kit = *store;
     ScriptInput input(fd, [&kit] { kit.EndFrame(); });
     std::istream in(&input);
-    const int code = RunScript(in, std::cout, std::cerr, kit);
+    const int code = RunScript(in, std::cout, std::cerr, kit, storeFiles);
     if (code == 0 && input.error() != 0) {
       std::cerr << "kit85: cannot read " << (options.haveFile ? options.file : std::string("standard input")) << ": "
                 << std::strerror(input.error()) << '\n';

@@ -1,58 +1,52 @@
 #include "script_programs.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-
 #include "asm/assembler.h"
 #include "asm/intel_hex.h"
 #include "asm/kit_memory.h"
+#include "asm/limits.h"
+#include "file_io.h"
 
 namespace cli {
 namespace {
 
-bool ReadFile(const std::string& path, std::string& out, std::string& problem) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    problem = "error: " + path + ": cannot read: " + std::strerror(errno);
-    return false;
+std::string ProblemLine(const std::string& path, const FileProblem& p, const char* doing) {
+  switch (p.kind) {
+    case FileProblem::Kind::kSystem: return "error: " + Shown(path) + ": cannot " + doing + ": " + p.text;
+    case FileProblem::Kind::kWhat: return "error: " + Shown(path) + ": " + p.text;
+    case FileProblem::Kind::kProtected: break;
   }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    problem = "error: " + path + ": cannot read";
-    return false;
-  }
-  return true;
+  return "error: " + Shown(path) + ": is a file of the kit's store; hexsave writes nothing over it";
 }
 
 }  // namespace
 
 std::string AsmIntoMemory(Dat& dat, const std::string& path, CpuModel model) {
-  std::string source, problem;
-  if (!ReadFile(path, source, problem)) return problem;
+  std::string source;
+  if (const auto p = ReadWholeFile(path, asm85::kMaxSourceBytes, "a source", source)) return ProblemLine(path, *p, "read");
   const asm85::Assembly a = asm85::Assemble(source, model);
   if (!a.ok()) {
     const asm85::Diagnostic& e = a.errors.front();
-    return "error: " + path + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " + e.message;
+    return "error: " + Shown(path) + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " + e.message;
   }
   return "ok " + std::to_string(asm85::StoreBytes(dat, a.segments));
 }
 
 std::string HexLoadIntoMemory(Dat& dat, const std::string& path) {
-  std::string text, problem;
-  if (!ReadFile(path, text, problem)) return problem;
+  std::string text;
+  if (const auto p = ReadWholeFile(path, asm85::kMaxHexBytes, "a HEX file", text)) return ProblemLine(path, *p, "read");
   const asm85::HexParse p = asm85::ParseIntelHex(text);
-  if (!p.ok()) return "error: " + path + ":" + std::to_string(p.error.line) + ": " + p.error.message;
+  if (!p.ok()) return "error: " + Shown(path) + ":" + std::to_string(p.error.line) + ": " + p.error.message;
+  if (!p.image->ended) {
+    return "error: " + Shown(path) + ":" + std::to_string(p.image->lines) +
+           ": no end-of-file record (:00000001FF): the file may be cut short; nothing loaded";
+  }
   return "ok " + std::to_string(asm85::StoreBytes(dat, p.image->segments));
 }
 
-std::string HexSaveFromMemory(Dat& dat, const std::string& path, uint16_t from, uint16_t to) {
+std::string HexSaveFromMemory(Dat& dat, const std::string& path, uint16_t from, uint16_t to,
+                              const std::vector<std::string>& storeFiles) {
   const std::string hex = asm85::WriteIntelHex(from, to, asm85::CellReader(dat));
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << hex;
-  out.close();
-  if (!out) return "error: " + path + ": cannot write: " + std::strerror(errno);
+  if (const auto p = WriteWholeFile(path, hex, storeFiles)) return ProblemLine(path, *p, "write");
   return "ok " + std::to_string(static_cast<uint32_t>(to) - from + 1);
 }
 

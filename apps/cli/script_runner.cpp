@@ -12,6 +12,7 @@
 #include "text/text_out.h"
 #include "native/headless_platform.h"
 #include "native/local_ads.h"
+#include "native/sqlite_store.h"
 #include "script_bench.h"
 #include "script_debug.h"
 #include "script_scope.h"
@@ -98,9 +99,11 @@ std::string Echo(std::string_view word) {
 // Reads one line of the script into line; false at the end of the input.
 // CR, LF and CRLF each end a line. The LF of a CRLF is only looked for
 // when the next line is read, so a line that ends in CR is carried out
-// without waiting for more input.
-bool ReadLine(std::streambuf& in, std::string& line, bool& afterCr) {
+// without waiting for more input. A line past kMaxScriptLine is cut there,
+// with tooLong set.
+bool ReadLine(std::streambuf& in, std::string& line, bool& afterCr, bool& tooLong) {
   line.clear();
+  tooLong = false;
   using Traits = std::streambuf::traits_type;
   int c = in.sbumpc();
   if (afterCr && c == '\n') c = in.sbumpc();
@@ -112,10 +115,17 @@ bool ReadLine(std::streambuf& in, std::string& line, bool& afterCr) {
       afterCr = true;
       return true;
     }
+    if (line.size() == kMaxScriptLine) {
+      tooLong = true;
+      return true;
+    }
     line.push_back(static_cast<char>(c));
   }
   return true;
 }
+
+// The store could not take a command's writes; nothing of it was kept.
+struct StoreFull {};
 
 // One app on the store, with its own platform and advert service: a
 // restart makes all three anew.
@@ -132,7 +142,8 @@ struct Session {
 
 class Runner {
  public:
-  Runner(std::ostream& out, engine::PrefStore& store) : out_(out), store_(store) {
+  Runner(std::ostream& out, engine::PrefStore& store, const std::vector<std::string>& storeFiles)
+      : out_(out), store_(store), storeFiles_(storeFiles) {
     session_ = std::make_unique<Session>(store_);
   }
 
@@ -156,8 +167,25 @@ class Runner {
     if (!engine().Press(id)) throw LineError{"nothing answers " + id + " here"};
   }
 
+  // A command that fills memory from a file commits what came before it,
+  // then its own writes, and only then prints its "ok": a store that cannot
+  // take them loses this command alone, and says so instead.
+  template <typename Work>
+  void Committed(Work work) {
+    store_.EndFrame();
+    std::string line = work();
+    try {
+      store_.EndFrame();
+    } catch (const native::StoreError& e) {
+      if (e.full()) throw StoreFull{};
+      throw;
+    }
+    Print(line);
+  }
+
   std::ostream& out_;
   engine::PrefStore& store_;
+  const std::vector<std::string>& storeFiles_;
   std::unique_ptr<Session> session_;
 };
 
@@ -243,7 +271,15 @@ void Runner::Line(const std::string& raw) {
     if (w.size() < 2) throw LineError{cmd + " needs a path"};
     Arity(w, 2);
     Dat& dat = *app().main()->dat;
-    Print(cmd == "asm" ? AsmIntoMemory(dat, w[1], app().main()->exicuter->model) : HexLoadIntoMemory(dat, w[1]));
+    const CpuModel model = app().main()->exicuter->model;
+    Committed([&] {
+      try {
+        return cmd == "asm" ? AsmIntoMemory(dat, w[1], model) : HexLoadIntoMemory(dat, w[1]);
+      } catch (const native::StoreError& e) {
+        if (e.full()) throw StoreFull{};
+        throw;
+      }
+    });
   } else if (cmd == "hexsave") {
     if (w.size() < 4) throw LineError{"hexsave needs a path, FROM and TO"};
     Arity(w, 4);
@@ -252,7 +288,8 @@ void Runner::Line(const std::string& raw) {
     }
     const int32_t from = Hexconverter::Tointeger(w[2]), to = Hexconverter::Tointeger(w[3]);
     if (from > to) throw LineError{"hexsave takes FROM at or before TO"};
-    Print(HexSaveFromMemory(*app().main()->dat, w[1], static_cast<uint16_t>(from), static_cast<uint16_t>(to)));
+    Print(HexSaveFromMemory(*app().main()->dat, w[1], static_cast<uint16_t>(from), static_cast<uint16_t>(to),
+                            storeFiles_));
   } else if (cmd == "load") {
     if (w.size() < 2) throw LineError{"load needs an address"};
     Arity(w, 2);
@@ -302,13 +339,19 @@ void Runner::Line(const std::string& raw) {
 
 }  // namespace
 
-int RunScript(std::istream& in, std::ostream& out, std::ostream& err, engine::PrefStore& store) {
-  Runner runner(out, store);
+int RunScript(std::istream& in, std::ostream& out, std::ostream& err, engine::PrefStore& store,
+              const std::vector<std::string>& storeFiles) {
+  Runner runner(out, store, storeFiles);
   std::string line;
   uint64_t number = 0;
-  bool afterCr = false;
-  while (ReadLine(*in.rdbuf(), line, afterCr)) {
+  bool afterCr = false, tooLong = false;
+  while (ReadLine(*in.rdbuf(), line, afterCr, tooLong)) {
     ++number;
+    if (tooLong) {
+      out.flush();
+      err << "error: line " << number << ": longer than " << kMaxScriptLine << " characters\n";
+      return 2;
+    }
     // A byte-order mark at the start of the script is no part of its text.
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     try {
@@ -320,8 +363,15 @@ int RunScript(std::istream& in, std::ostream& out, std::ostream& err, engine::Pr
     } catch (const LineNote& e) {
       out.flush();
       err << "note: line " << number << ": " << e.message << '\n' << std::flush;
+    } catch (const StoreFull&) {
+      out.flush();
+      err << "error: the store is full: nothing of this command was saved\n";
+      return 1;
     }
   }
+  // Committed here rather than when the kit closes, so that a failure is
+  // reported instead of ending the process.
+  store.EndFrame();
   return 0;
 }
 

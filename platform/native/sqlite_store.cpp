@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace native {
@@ -16,6 +20,12 @@ namespace {
 
 // "K85S": marks a SQLite file as a kit store.
 constexpr int kApplicationId = 0x4B383553;
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 }  // namespace
 
@@ -35,7 +45,27 @@ void SqliteStore::FailSqlite(const std::string& doing) const {
   std::string msg = path_ + ": " + doing + ": " + detail;
   const int sys = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
   if (sys != 0) msg += std::string(" (") + std::strerror(sys) + ")";
-  throw StoreError(msg);
+  // SQLite says "full" for a short write; a write refused outright shows
+  // as an I/O error whose system reason is the full disk, the quota or
+  // the file size limit.
+  const bool full = code == SQLITE_FULL || sys == ENOSPC || sys == EDQUOT || sys == EFBIG ||
+                    (code == SQLITE_IOERR && sys == 0 && OutOfRoom());
+  throw StoreError(msg, full);
+}
+
+// SQLite does not always keep the system's reason for a failed write; the
+// disk's free space and the file size limit tell whether it was room.
+bool SqliteStore::OutOfRoom() const {
+  struct statvfs fs;
+  if (::statvfs(FolderOf(path_).c_str(), &fs) == 0 && fs.f_bavail == 0) return true;
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  for (const std::string& file : {path_, path_ + "-wal"}) {
+    struct stat st;
+    // Within a page or two of the limit: the next write would have crossed it.
+    if (::stat(file.c_str(), &st) == 0 && static_cast<rlim_t>(st.st_size) + (1u << 16) >= limit.rlim_cur) return true;
+  }
+  return false;
 }
 
 void SqliteStore::Exec(const char* sql) {
@@ -47,12 +77,6 @@ void SqliteStore::Exec(const char* sql) {
 }
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // What the file's SQLite header says: not SQLite at all, someone else's
 // database, or a kit store (which SQLite may still find damaged inside).
@@ -72,7 +96,25 @@ Header ReadHeader(int fd) {
   return id == static_cast<uint32_t>(kApplicationId) ? Header::kKitStore : Header::kOtherDatabase;
 }
 
+// The path with every link and "." or ".." resolved: of the file itself
+// when it exists, else of its folder with the name appended.
+std::string Resolved(const std::string& path) {
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf) != nullptr) return buf;
+  if (::realpath(FolderOf(path).c_str(), buf) != nullptr) {
+    const std::string folder = buf;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return (folder == "/" ? folder : folder + "/") + name;
+  }
+  return path;
+}
+
 }  // namespace
+
+std::vector<std::string> SqliteStore::Files() const {
+  return {path_, path_ + "-wal", path_ + "-shm", path_ + "-journal", resolved_ + ".lock"};
+}
 
 void SqliteStore::CheckPlace(bool& fresh) {
   struct stat st;
@@ -109,7 +151,9 @@ void SqliteStore::CheckPlace(bool& fresh) {
 }
 
 void SqliteStore::Lock() {
-  const std::string lockPath = path_ + ".lock";
+  // The resolved name, so that a link to the store and the store's own name
+  // meet at one lock.
+  const std::string lockPath = resolved_ + ".lock";
   lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   // Someone else's lock file that this user may not write still locks.
   if (lockFd_ < 0 && errno == EACCES) lockFd_ = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -143,6 +187,7 @@ void SqliteStore::Lock() {
 SqliteStore::SqliteStore(const std::string& path) : path_(path) {
   bool fresh = false;
   CheckPlace(fresh);
+  resolved_ = Resolved(path_);
   Lock();
 
   const int flags = SQLITE_OPEN_READWRITE | (fresh ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
@@ -237,7 +282,14 @@ void SqliteStore::Write(std::string_view key, bool isInt, int32_t intValue, std:
   const int rc = sqlite3_step(upsert_);
   sqlite3_reset(upsert_);
   sqlite3_clear_bindings(upsert_);
-  if (rc != SQLITE_DONE) FailSqlite("cannot write an entry");
+  if (rc != SQLITE_DONE) {
+    try {
+      FailSqlite("cannot write an entry");
+    } catch (...) {
+      RollBack();
+      throw;
+    }
+  }
 }
 
 void SqliteStore::SetString(std::string_view key, std::string_view value) {
@@ -267,10 +319,20 @@ void SqliteStore::DeleteAll() {
   MemoryPrefStore::DeleteAll();
 }
 
+void SqliteStore::RollBack() {
+  inTransaction_ = false;
+  if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void SqliteStore::EndFrame() {
   if (!inTransaction_) return;
+  try {
+    Exec("COMMIT");
+  } catch (...) {
+    RollBack();
+    throw;
+  }
   inTransaction_ = false;
-  Exec("COMMIT");
 }
 
 }  // namespace native

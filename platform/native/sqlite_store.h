@@ -7,7 +7,8 @@
 // is refused and never touched.
 //
 // One process at a time holds a store: it keeps an exclusive flock on the
-// lock file PATH.lock beside the store (its process id written inside), so
+// lock file beside the store (the store's name, every link and "." and ".."
+// resolved, with ".lock" appended; its process id written inside), so
 // a second kit on the same store is refused at once, naming the process
 // that holds it, instead of reading memory that goes stale under it. The
 // lock file stays; the lock itself ends with the process, however it ends.
@@ -17,6 +18,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/pref_store.h"
 
@@ -27,7 +29,13 @@ namespace native {
 
 class StoreError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit StoreError(const std::string& what, bool full = false) : std::runtime_error(what), full_(full) {}
+  // The disk (or the user's quota, or the file size limit) took no more:
+  // the writes since the last commit are rolled back, the store is whole.
+  bool full() const { return full_; }
+
+ private:
+  bool full_ = false;
 };
 
 class SqliteStore : public engine::MemoryPrefStore {
@@ -49,19 +57,26 @@ class SqliteStore : public engine::MemoryPrefStore {
   void EndFrame() override;
 
   const std::string& path() const { return path_; }
+  // The store's files, which nothing else may write: the store, SQLite's
+  // write-ahead log, index and rollback journal, and the lock file.
+  std::vector<std::string> Files() const;
 
  private:
   [[noreturn]] void Fail(const std::string& what) const;
   // The error of SQLite's last call while doing something: a damaged store
   // says so; anything else names SQLite's and the system's reason.
   [[noreturn]] void FailSqlite(const std::string& doing) const;
+  bool OutOfRoom() const;
   void CheckPlace(bool& fresh);
   void Lock();
   void Exec(const char* sql);
   void Begin();
+  // Ends a transaction that a failed write or commit left open.
+  void RollBack();
   void Write(std::string_view key, bool isInt, int32_t intValue, std::string_view text);
 
   std::string path_;
+  std::string resolved_;  // path_ with its links resolved
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* erase_ = nullptr;

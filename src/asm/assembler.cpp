@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "asm/lexer.h"
+#include "asm/limits.h"
 
 namespace asm85 {
 
@@ -201,6 +202,7 @@ class Assembler {
  private:
   // Pass 1.
   void ReadLine(std::string_view text, int lineNo);
+  void Keep(Statement st, std::size_t nodeMark);
   bool ParseOperands(Statement& st, const std::vector<Token>& toks, std::size_t from);
   void DefineLabel(Statement& st, const Token& t);
   void ChooseOpcode(Statement& st);
@@ -242,6 +244,17 @@ class Assembler {
   }
 
   void Error(int col, std::string message) { diags_.push_back(Diag{line_, col, std::move(message)}); }
+  // Keeps the first kMaxErrors errors in line order, counting the rest in
+  // dropped_, once twice that many have gathered: a source of errors on
+  // every line costs memory for a few hundred. Only between statements,
+  // where no one holds a position in diags_.
+  void TrimErrors(bool always = false) {
+    if (diags_.size() <= (always ? kMaxErrors : 2 * kMaxErrors)) return;
+    std::stable_sort(diags_.begin(), diags_.end(),
+                     [](const Diag& a, const Diag& b) { return a.line != b.line ? a.line < b.line : a.col < b.col; });
+    dropped_ += diags_.size() - kMaxErrors;
+    diags_.resize(kMaxErrors);
+  }
   bool IsOp(const std::string& upper) const {
     return DirectiveOf(upper) != Directive::kNone || set_.byName.count(upper) != 0;
   }
@@ -259,6 +272,7 @@ class Assembler {
   std::string_view source_;
   const InstructionSet& set_;
   std::vector<Diag> diags_;
+  std::size_t dropped_ = 0;  // errors found past the kept ones
   std::vector<Node> nodes_;
   std::vector<Symbol> symbols_;
   std::unordered_map<std::string, int32_t> symbolIndex_;
@@ -745,6 +759,8 @@ void Assembler::ReadLine(std::string_view text, int lineNo) {
   Statement st;
   st.line = lineNo;
   st.address = here_;
+  st.text = text;
+  const std::size_t nodeMark = nodes_.size();
   // After a fault in the text, the tokens before it still name the label
   // and the mnemonic, so that the label is defined and the length counted
   // (no error elsewhere for a label that is there).
@@ -771,7 +787,7 @@ void Assembler::ReadLine(std::string_view text, int lineNo) {
       Error(toks[0].col, "unexpected " + std::string(toks[0].text) + ": a line starts with a label, a mnemonic or a ; comment");
     }
     st.bad = true;
-    statements_.push_back(std::move(st));
+    Keep(std::move(st), nodeMark);
     return;
   }
 
@@ -949,7 +965,25 @@ void Assembler::ReadLine(std::string_view text, int lineNo) {
   }
   here_ += st.size;
   if (here_ > 0x10000) here_ = 0x10000;
+  Keep(std::move(st), nodeMark);
+}
+
+// A statement is kept for pass 2 and the listing only when it can place
+// bytes or define a value: a blank or comment line, or one with an error
+// (which leaves the assembly without bytes and listing), is dropped here,
+// with the expression nodes it made, so that memory follows what the
+// program holds rather than how many lines it has.
+void Assembler::Keep(Statement st, std::size_t nodeMark) {
+  const bool empty = st.kind == StmtKind::kNone && st.label < 0 && !st.bad;
+  if (empty || st.bad) {
+    // An EQU, SET or END may have left a node to a symbol or to the start.
+    const bool referenced = st.kind == StmtKind::kEqu || st.kind == StmtKind::kSet || st.kind == StmtKind::kEnd;
+    if (!referenced) nodes_.resize(nodeMark);
+    TrimErrors();
+    return;
+  }
   statements_.push_back(std::move(st));
+  TrimErrors();
 }
 
 // Sweeps the EQUs still without a value until a sweep finds none, in turns
@@ -1101,35 +1135,28 @@ void Assembler::Emit(Statement& st) {
 }
 
 Assembly Assembler::Run() {
-  int lineNo = 0;
-  std::size_t pos = 0;
-  // A byte-order mark that an editor put first is no part of line 1.
-  if (source_.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
-  while (pos < source_.size()) {
-    std::size_t end = source_.find('\n', pos);
-    if (end == std::string_view::npos) end = source_.size();
-    std::string_view text = source_.substr(pos, end - pos);
-    pos = end + 1;
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    ++lineNo;
-    if (ended_) {
-      // After END nothing is read; the listing still shows the lines.
-      Statement st;
-      st.line = lineNo;
-      st.text = text;
-      statements_.push_back(std::move(st));
-      continue;
-    }
-    ReadLine(text, lineNo);
-    statements_.back().text = text;
+  Assembly out;
+  if (source_.size() > kMaxSourceBytes) {
+    out.errors.push_back(Diagnostic{1, 1, "the source is " + std::to_string(source_.size()) + " bytes, more than the " +
+                                              std::to_string(kMaxSourceBytes >> 20) + " MiB that an assembly takes"});
+    return out;
   }
+  int lineNo = 0;
+  ForEachLine(source_, [&](std::string_view text) {
+    ++lineNo;
+    // After END nothing is read; the listing still shows the lines.
+    if (!ended_) ReadLine(text, lineNo);
+  });
   ResolveEqus();
 
   pass2_ = true;
   for (Symbol& s : symbols_) {
     if (s.kind == SymKind::kSet) s.defined = false;
   }
-  for (Statement& st : statements_) Emit(st);
+  for (Statement& st : statements_) {
+    Emit(st);
+    TrimErrors();
+  }
 
   if (endNode_ >= 0) {
     line_ = endLine_;
@@ -1168,10 +1195,11 @@ Assembly Assembler::Run() {
     if (!widest || r.end > widest->end) widest = &r;
   }
 
-  Assembly out;
   std::stable_sort(diags_.begin(), diags_.end(),
                    [](const Diag& a, const Diag& b) { return a.line != b.line ? a.line < b.line : a.col < b.col; });
+  TrimErrors(true);
   for (Diag& d : diags_) out.errors.push_back(Diagnostic{d.line, d.col, std::move(d.message)});
+  out.moreErrors = dropped_;
 
   out.lines.reserve(statements_.size());
   for (Statement& st : statements_) {
@@ -1189,6 +1217,7 @@ Assembly Assembler::Run() {
     l.bytes = std::move(st.bytes);
     out.lines.push_back(std::move(l));
   }
+  if (out.errors.empty()) out.source = std::string(source_);
 
   if (out.errors.empty()) {
     for (const ListedLine& l : out.lines) {

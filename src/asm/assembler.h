@@ -15,8 +15,12 @@
 // the model's own (opcodes.h): in the kit's model PORT p8,d8, PAUSE d8 and
 // MARK, in the 8085's the undocumented DSUB ... JK.
 //
-// An assembly reports every error it finds, and an assembly with any error
-// has no bytes: all or nothing. The assembler never writes memory itself.
+// An assembly reports every error it finds, up to kMaxErrors of them in line
+// order and the count of the rest, and an assembly with any error has no
+// bytes: all or nothing. The assembler never writes memory itself. A source
+// longer than kMaxSourceBytes (asm/limits.h) is refused whole; the memory
+// an assembly takes follows the statements that place bytes or define
+// values, not the number of lines.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "asm/image.h"
+#include "asm/limits.h"
 #include "isa/opcodes.h"
 
 namespace asm85 {
@@ -38,8 +43,10 @@ struct Diagnostic {
   std::string message;
 };
 
-// One source line in the listing: the address of its first byte (or the
-// value an EQU or SET gave), its bytes, the line as written.
+// A source line of a statement in the listing: the address of its first
+// byte (or the value an EQU or SET gave), its bytes, the line as written.
+// Lines that hold no statement (blank lines, comments, lines after END)
+// have none; the listing takes their text from the source.
 struct ListedLine {
   int line = 0;
   std::optional<uint16_t> address;  // none for a line without a location or value
@@ -49,15 +56,20 @@ struct ListedLine {
 };
 
 struct Assembly {
-  // Every error, in line order. Empty when the assembly succeeded.
+  // The errors in line order, at most kMaxErrors. Empty when the assembly
+  // succeeded.
   std::vector<Diagnostic> errors;
+  // How many more errors there were past those listed.
+  std::size_t moreErrors = 0;
   // The bytes, in the order the source places them; empty on any error.
   std::vector<Segment> segments;
   // The address that END names, if it names one.
   std::optional<uint16_t> start;
-  // The lines in source order, for the listing and for a view that maps
-  // addresses to lines.
+  // The statements' lines in source order, for the listing and for a view
+  // that maps addresses to lines.
   std::vector<ListedLine> lines;
+  // The source as assembled, for the listing; empty on any error.
+  std::string source;
 
   bool ok() const { return errors.empty(); }
   // How many bytes the segments hold.
@@ -65,6 +77,21 @@ struct Assembly {
 };
 
 Assembly Assemble(std::string_view source, CpuModel model = CpuModel::kKit);
+
+// Calls line(text) for each line of source as the assembler counts them: a
+// byte-order mark first skipped, lines ended by LF, a CR before it dropped.
+template <typename LineFn>
+void ForEachLine(std::string_view source, LineFn line) {
+  std::size_t pos = source.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  while (pos < source.size()) {
+    std::size_t end = source.find('\n', pos);
+    if (end == std::string_view::npos) end = source.size();
+    std::string_view text = source.substr(pos, end - pos);
+    pos = end + 1;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    line(text);
+  }
+}
 
 // The listing as a lab record writes it, one line each, a heading first:
 //   ADDR  BYTES         LINE  SOURCE

@@ -1,6 +1,10 @@
 #include "asm/intel_hex.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
+
+#include "asm/limits.h"
 
 namespace asm85 {
 
@@ -43,10 +47,43 @@ std::string Hex4(uint32_t v) {
   return out;
 }
 
+// A character of a line as a message quotes it: a control character or a
+// byte past ASCII as an escape, so that no raw byte reaches a terminal.
+std::string Quoted(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 0x20 && u < 0x7F) return "'" + std::string(1, c) + "'";
+  if (c == '\r') return "'\\r'";
+  if (c == '\t') return "'\\t'";
+  return std::string("'\\x") + kDigits[u >> 4] + kDigits[u & 15] + "'";
+}
+
+// The 64 KiB that the data records fill, the later byte winning, so that
+// a file of any length holds no more than this.
+struct Filled {
+  std::array<uint8_t, 0x10000> bytes{};
+  std::array<bool, 0x10000> written{};
+};
+
+std::vector<Segment> RunsOf(const Filled& f) {
+  std::vector<Segment> out;
+  for (uint32_t a = 0; a < 0x10000;) {
+    if (!f.written[a]) {
+      ++a;
+      continue;
+    }
+    uint32_t end = a;
+    while (end < 0x10000 && f.written[end]) ++end;
+    out.push_back(Segment{static_cast<uint16_t>(a), std::vector<uint8_t>(f.bytes.begin() + a, f.bytes.begin() + end)});
+    a = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 HexParse ParseIntelHex(std::string_view text) {
   HexImage image;
+  auto filled = std::make_unique<Filled>();
   uint32_t base = 0;  // from a type 02 or 04 record
   int line = 0;
   std::size_t at = 0;
@@ -54,6 +91,16 @@ HexParse ParseIntelHex(std::string_view text) {
     HexParse p;
     p.error = HexError{line, std::move(message)};
     return p;
+  };
+  if (text.size() > kMaxHexBytes) {
+    return fail("the text is " + std::to_string(text.size()) + " bytes, more than the " +
+                std::to_string(kMaxHexBytes >> 20) + " MiB that a HEX file may hold");
+  }
+  // A byte-order mark that an editor put first is no part of line 1.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
+  const auto done = [&] {
+    image.segments = RunsOf(*filled);
+    return HexParse{std::move(image), HexError{}};
   };
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
@@ -68,8 +115,7 @@ HexParse ParseIntelHex(std::string_view text) {
     const std::string_view digits = l.substr(1);
     for (std::size_t i = 0; i < digits.size(); ++i) {
       if (HexValue(digits[i]) < 0) {
-        return fail("'" + std::string(1, digits[i]) + "' at column " + std::to_string(i + 2) +
-                    " is not a hexadecimal digit");
+        return fail(Quoted(digits[i]) + " at column " + std::to_string(i + 2) + " is not a hexadecimal digit");
       }
     }
     if (digits.size() % 2 != 0) return fail("odd number of hexadecimal digits (" + std::to_string(digits.size()) + ")");
@@ -100,20 +146,16 @@ HexParse ParseIntelHex(std::string_view text) {
                       (address > 0xFFFF ? std::to_string(address) + " (" + Hex4(address >> 16) + Hex4(address) + "h)"
                                         : Hex4(address) + "h"));
         }
-        if (n == 0) break;
-        if (!image.segments.empty()) {
-          Segment& last = image.segments.back();
-          if (last.address + last.bytes.size() == address) {
-            last.bytes.insert(last.bytes.end(), data, data + n);
-            break;
-          }
+        for (std::size_t i = 0; i < n; ++i) {
+          filled->bytes[address + i] = data[i];
+          filled->written[address + i] = true;
         }
-        image.segments.push_back(Segment{static_cast<uint16_t>(address), std::vector<uint8_t>(data, data + n)});
         break;
       }
       case 0x01:
         if (n != 0) return fail("an end-of-file record (type 01) has no data");
-        return HexParse{std::move(image), HexError{}};
+        image.ended = true;
+        return done();
       case 0x02:
       case 0x04: {
         if (n != 2) return fail("an extended address record (type " + Hex4(type).substr(2) + ") has 2 data bytes");
@@ -135,7 +177,8 @@ HexParse ParseIntelHex(std::string_view text) {
         return fail("bad record type " + Hex4(type).substr(2) + "h: expected 00 to 05");
     }
   }
-  return HexParse{std::move(image), HexError{}};
+  image.lines = line;
+  return done();
 }
 
 std::string WriteIntelHex(const std::vector<Segment>& segments, std::optional<uint16_t> start) {

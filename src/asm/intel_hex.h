@@ -19,11 +19,16 @@
 namespace asm85 {
 
 struct HexImage {
-  // The data records' bytes, in file order (a later byte for the same
-  // address wins when loaded in order).
+  // The data records' bytes as runs of consecutive addresses, ascending;
+  // where records overlap, the later byte is the one kept.
   std::vector<Segment> segments;
   // From a type 03 or 05 record.
   std::optional<uint16_t> start;
+  // Whether the end-of-file record was there: without it the file may have
+  // been cut short, and a loader says so.
+  bool ended = false;
+  // The lines read, when there was no end record.
+  int lines = 0;
 };
 
 struct HexError {
@@ -31,8 +36,9 @@ struct HexError {
   std::string message;
 };
 
-// Either an image or the first error, with its line. Blank lines are
-// skipped; lines after the end-of-file record are not read.
+// Either an image or the first error, with its line. A byte-order mark
+// first and blank lines are skipped; lines after the end-of-file record
+// are not read. A text longer than kMaxHexBytes (asm/limits.h) is refused.
 struct HexParse {
   std::optional<HexImage> image;
   HexError error;

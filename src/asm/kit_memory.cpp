@@ -6,12 +6,22 @@ namespace asm85 {
 
 std::size_t StoreBytes(Dat& dat, const std::vector<Segment>& segments) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
+  // Where bytes overlap, only the last byte for a cell is written: the
+  // count is of cells written, each once, in the segments' order.
+  std::vector<uint32_t> last(0x10000, 0);
+  uint32_t index = 0;
+  for (const Segment& s : segments) {
+    for (std::size_t i = 0; i < s.bytes.size(); ++i) last[(s.address + i) & 0xFFFF] = ++index;
+  }
   std::size_t n = 0;
+  index = 0;
   for (const Segment& s : segments) {
     for (std::size_t i = 0; i < s.bytes.size(); ++i) {
+      const uint32_t address = static_cast<uint32_t>(s.address + i) & 0xFFFF;
+      if (last[address] != ++index) continue;
       const uint8_t b = s.bytes[i];
       const char text[2] = {kDigits[b >> 4], kDigits[b & 15]};
-      dat.save(Hexconverter::Tohexadecimal4D(static_cast<int32_t>(s.address + i)), std::string_view(text, 2));
+      dat.save(Hexconverter::Tohexadecimal4D(static_cast<int32_t>(address)), std::string_view(text, 2));
       ++n;
     }
   }

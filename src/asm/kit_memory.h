@@ -16,7 +16,8 @@
 
 namespace asm85 {
 
-// Stores every byte of the segments; returns how many.
+// Stores the bytes of the segments, the last one for a cell where they
+// overlap; returns how many cells were written.
 std::size_t StoreBytes(Dat& dat, const std::vector<Segment>& segments);
 
 // The byte at an address, creating nothing.

@@ -40,25 +40,31 @@ std::string Expanded(std::string_view s) {
 std::string ListingText(const Assembly& assembly) {
   constexpr std::size_t kBytesPerLine = 4;
   std::string out = "ADDR  BYTES         LINE  SOURCE\n";
-  for (const ListedLine& l : assembly.lines) {
+  auto listed = assembly.lines.begin();
+  int number = 0;
+  ForEachLine(assembly.source, [&](std::string_view text) {
+    ++number;
+    while (listed != assembly.lines.end() && listed->line < number) ++listed;
+    const ListedLine* l = listed != assembly.lines.end() && listed->line == number ? &*listed : nullptr;
     std::string bytes;
-    if (l.value) bytes = "=";
-    for (std::size_t i = 0; i < l.bytes.size() && i < kBytesPerLine; ++i) {
+    if (l && l->value) bytes = "=";
+    for (std::size_t i = 0; l && i < l->bytes.size() && i < kBytesPerLine; ++i) {
       if (i) bytes += ' ';
-      bytes += Hex2(l.bytes[i]);
+      bytes += Hex2(l->bytes[i]);
     }
-    std::string number = std::to_string(l.line);
-    std::string row = (l.address ? Hex4(*l.address) : std::string(4, ' ')) + "  " + bytes;
+    const std::string shownNumber = std::to_string(number);
+    std::string row = (l && l->address ? Hex4(*l->address) : std::string(4, ' ')) + "  " + bytes;
     row.resize(6 + 11 + 2, ' ');
-    row += std::string(number.size() < 5 ? 5 - number.size() : 0, ' ') + number + "  " + Expanded(l.source);
+    row += std::string(shownNumber.size() < 5 ? 5 - shownNumber.size() : 0, ' ') + shownNumber + "  " +
+           Expanded(text);
     while (!row.empty() && row.back() == ' ') row.pop_back();
     out += row + "\n";
-    for (std::size_t i = kBytesPerLine; i < l.bytes.size(); i += kBytesPerLine) {
-      std::string more = Hex4(static_cast<uint16_t>(*l.address + i)) + " ";
-      for (std::size_t k = i; k < l.bytes.size() && k < i + kBytesPerLine; ++k) more += " " + Hex2(l.bytes[k]);
+    for (std::size_t i = kBytesPerLine; l && i < l->bytes.size(); i += kBytesPerLine) {
+      std::string more = Hex4(static_cast<uint16_t>(*l->address + i)) + " ";
+      for (std::size_t k = i; k < l->bytes.size() && k < i + kBytesPerLine; ++k) more += " " + Hex2(l->bytes[k]);
       out += more + "\n";
     }
-  }
+  });
   return out;
 }
 

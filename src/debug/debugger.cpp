@@ -174,7 +174,7 @@ bool Debugger::BeforeRunStep() {
     skipNext_ = false;
   } else if (pc >= 0 && pc <= 0xFFFF &&
              (breakpoints_.Has(static_cast<uint16_t>(pc)) || pc == runTo_ ||
-              (pc == overReturn_ && Model().CallDepth() <= overDepth_))) {
+              (pc == overReturn_ && !Deeper(Model().CallDepth(), overDepth_)))) {
     StopHere();
     return false;
   }
@@ -328,7 +328,7 @@ bool Debugger::Over() {
   }
   const int64_t depth = model.CallDepth();
   x_.snglnext();
-  if (length > 0 && model.CallDepth() > depth) {
+  if (length > 0 && Deeper(model.CallDepth(), depth)) {
     // The call was taken: run until it has returned.
     overReturn_ = pc + length;
     overDepth_ = depth;

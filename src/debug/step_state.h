@@ -37,11 +37,19 @@ class StepState {
   virtual void Restore(const uint8_t* in, std::string_view wide) = 0;
 };
 
+// Whether depth `now` is deeper than `then`: their difference as a signed
+// 16-bit number is positive.
+inline bool Deeper(int64_t now, int64_t then) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(now - then) & 0xFFFF)) > 0;
+}
+
 // What stepping over and running to an address need of a processor model.
 class ModelState : public StepState {
  public:
   virtual int32_t ProgramCounter() const = 0;
   // How deep the calls are: grows with a call, shrinks with its return.
+  // Depths compare modulo 64 KiB (see Deeper): the 8085's stack pointer
+  // wraps, and a program that starts with SP at 0000h calls down to FFFEh.
   virtual int64_t CallDepth() const = 0;
   // The length of the call instruction that `opcode` names, or 0 when it
   // names no call.

@@ -3,7 +3,7 @@
 namespace cpm {
 
 bool Machine::Load(std::string_view image) {
-  if (image.size() > kBdosTop - 0x100u - 2u) return false;
+  if (image.size() > kMaxProgram) return false;
   cpu.Reset();
   board.mem.fill(0);
   for (std::size_t i = 0; i < image.size(); ++i) board.mem[0x100 + i] = static_cast<uint8_t>(image[i]);

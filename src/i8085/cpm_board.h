@@ -38,6 +38,9 @@ class Machine {
   // The top of the program's memory, as a CP/M BDOS entry would leave it
   // at 0006h; the stack starts there, holding a return to 0000h.
   static constexpr uint16_t kBdosTop = 0xF000;
+  // The longest program: from 0100h up to the BDOS, less the two bytes of
+  // the return address on the stack below it.
+  static constexpr std::size_t kMaxProgram = kBdosTop - 0x100u - 2u;
 
   Machine() : cpu(board) {}
 

@@ -243,6 +243,14 @@ TEST(Assembler, ErrorsNameWhatWasWrongWithLineAndColumn) {
   }
 }
 
+// The listed address of a source line; -1 for a line without one.
+int AddressOfLine(const Assembly& a, int line) {
+  for (const asm85::ListedLine& l : a.lines) {
+    if (l.line == line) return l.address ? *l.address : -1;
+  }
+  return -1;
+}
+
 TEST(Assembler, ReportsEveryErrorAndWritesNothing) {
   const Assembly a = Assemble(
       "\tORG 2000H\n"
@@ -264,7 +272,7 @@ TEST(Assembler, ReportsEveryErrorAndWritesNothing) {
   EXPECT_EQ(a.ByteCount(), 0u);
   // A faulty instruction keeps its length, so the addresses after it stay
   // right (an unknown mnemonic has none): LP is 2007h.
-  EXPECT_EQ(*a.lines[5].address, 0x2007);
+  EXPECT_EQ(AddressOfLine(a, 6), 0x2007);
 }
 
 // A line with a fault in its text still defines its label and keeps its
@@ -272,7 +280,7 @@ TEST(Assembler, ReportsEveryErrorAndWritesNothing) {
 TEST(Assembler, AFaultyLineKeepsItsLabel) {
   const Assembly a = Assemble("\tJMP LOOP\nLOOP:\tMVI A,12G\nNEXT:\tJMP LOOP\n");
   EXPECT_EQ(Errors(a), "2:13: 12G is not a number: 'G' is no decimal digit\n");
-  EXPECT_EQ(*a.lines[2].address, 5);
+  EXPECT_EQ(AddressOfLine(a, 3), 5);
 }
 
 TEST(Assembler, ListingKeyingListAndBinary) {
