@@ -110,7 +110,7 @@ function onInput(ev) {
   apply();
 }
 
-export function selectTab(tab) {
+export function selectTab(tab, { reveal = false } = {}) {
   // A hidden tab's panel is on show elsewhere (the program editor's column
   // on a wide screen): it is left as it is.
   for (const t of document.querySelectorAll('.tab:not([hidden])')) {
@@ -119,6 +119,31 @@ export function selectTab(tab) {
     t.tabIndex = on ? 0 : -1;
     document.getElementById(t.getAttribute('aria-controls')).hidden = !on;
   }
+  if (reveal) revealPane(tab);
+}
+
+// The height the fixed advert banner takes at the foot of the window.
+function bannerHeight() {
+  const banner = $('#banner');
+  return banner && !banner.hidden ? banner.getBoundingClientRect().height : 0;
+}
+
+// Where the tools stand below the front panel (a phone, a narrow window),
+// a pressed tab scrolls its bar to the top of the window, so that the
+// tab's content is in view rather than below the fold or under the
+// banner. Where they are already in view nothing moves.
+function revealPane(tab) {
+  const bar = tab.closest('.tabs');
+  const pane = document.getElementById(tab.getAttribute('aria-controls'));
+  if (!bar || !pane) return;
+  const top = bar.getBoundingClientRect().top;
+  const room = window.innerHeight - bannerHeight();
+  const paneTop = pane.getBoundingClientRect().top;
+  // In view: the bar on the screen and at least a third of the room left
+  // for the tab's content above the banner.
+  if (top >= 0 && paneTop <= room - Math.min(240, room / 3)) return;
+  const still = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  bar.scrollIntoView({ block: 'start', behavior: still ? 'auto' : 'smooth' });
 }
 
 function closeInterstitial() {
@@ -136,15 +161,23 @@ export function installInput() {
     if (ev.target.id === 'ref-filter') onFilter();
     else onInput(ev);
   });
-  for (const tab of document.querySelectorAll('.tab')) tab.addEventListener('click', () => selectTab(tab));
+  // Tabs added to the bar later are served too.
+  $('.tabs').addEventListener('click', (ev) => {
+    const tab = ev.target.closest('.tab');
+    if (tab) selectTab(tab, { reveal: true });
+  });
   $('.tabs').addEventListener('keydown', (ev) => {
-    if (ev.key !== 'ArrowRight' && ev.key !== 'ArrowLeft') return;
+    const keys = { ArrowRight: 1, ArrowLeft: -1, Home: 'first', End: 'last' };
+    if (!(ev.key in keys)) return;
     const tabs = [...document.querySelectorAll('.tab:not([hidden])')];
     const i = tabs.indexOf(document.activeElement);
     if (i < 0) return;
-    const next = tabs[(i + (ev.key === 'ArrowRight' ? 1 : tabs.length - 1)) % tabs.length];
+    ev.preventDefault();
+    const step = keys[ev.key];
+    const next = step === 'first' ? tabs[0] : step === 'last' ? tabs[tabs.length - 1]
+      : tabs[(i + step + tabs.length) % tabs.length];
     next.focus();
-    selectTab(next);
+    selectTab(next, { reveal: true });
   });
   $('#confirm-reset').addEventListener('close', () => {
     if ($('#confirm-reset').returnValue === 'reset') press('resetmenm');
