@@ -1,44 +1,165 @@
-// The cost of one frame of the page while a program runs forever: the
-// kit's frame (ten instruction steps) and the repaint of its changes,
-// measured in Chromium over a few thousand frames. Needs build/kit85 and
-// build-web/web (make native web) and tests/browser's npm packages.
+// The cost of the page's frames while a program runs forever, measured in
+// Chromium. Needs build/kit85 and build-web/web (make native web) and
+// tests/browser's npm packages.
 //
-//   node bench/web_frame.mjs [frames]
+//   node bench/web_frame.mjs [frames]      (QUICK=1: fewer frames and tabs)
+//
+// Three measures, each against its goal:
+// 1. The kit's model at the kit's own pace (ten steps a frame): the kit's
+//    frame and the repaint of its changes.
+// 2. The exact 8085 at `real` (51,200 T-states a frame), in every tab of
+//    the deck, on this machine and with Chromium's CPU slowed four times
+//    (a phone-class processor): median and 95th percentile of the frame.
+// 3. Both models at `max`, live on the animation frames: instructions a
+//    second, against the page before memory was written once a frame.
+//
+// The frames of 1 and 2 run back to back (kit85.timeFrames), each a
+// sixtieth of a second on from the last; 3 runs on the page's own frames.
 import { startServer, launchBrowser } from '../tests/browser/harness.mjs';
 
-const frames = Number(process.argv[2]) || 5000;
+const quick = !!process.env.QUICK;
+const frames = Number(process.argv[2]) || (quick ? 600 : 3000);
 
-// A loop that touches registers, memory, the panel and the console:
-// 2000: INR A; INX H; MOV M,A; JMP 2000.
-const program = (process.env.PROGRAM || '3C 23 77 C3 00 20').split(' ');
+// The default loop touches registers, memory, the panel and the console:
+// 2000: INR A; INX H; MOV M,A; JMP 2000 (every iteration a new cell).
+const kitProgram = (process.env.PROGRAM || '3C 23 77 C3 00 20').split(' ');
+// For the faster speeds, a loop that keeps writing memory without ever
+// reaching its own code: B into 3000h-3FFFh, a new cell every iteration.
+// 2000: LXI H,3000; 2003: INR B; MOV M,B; INX H; MOV A,H; ANI 0F; ORI 30;
+// MOV H,A; JMP 2003. 49 T-states and 8 instructions an iteration.
+const sweepProgram = '21 00 30 04 70 23 7C E6 0F F6 30 67 C3 03 20'.split(' ');
+const SWEEP_T_PER_INSTRUCTION = 49 / 8;
+
+// Instructions a second at `max` of the page that wrote every cell to
+// local storage as the program wrote it (measured on the development
+// machine with this benchmark): the goal is five times as many.
+const MAX_BEFORE = { kit: 0.40e6, '8085': 0.58e6 };
+
+const TABS = ['console', 'program', 'memory', 'debug', 'convert', 'ref', 'keys'];
 
 const server = await startServer();
 const browser = await launchBrowser();
-try {
+
+const ms = (v) => v.toFixed(2).padStart(6);
+
+function quantiles(times) {
+  const t = [...times].sort((a, b) => a - b);
+  const at = (q) => t[Math.min(t.length - 1, Math.floor(q * t.length))];
+  return { median: at(0.5), p95: at(0.95), p99: at(0.99), max: t[t.length - 1], mean: t.reduce((a, b) => a + b, 0) / t.length };
+}
+
+// A page with the program at 2000h, the model and the speed in its store,
+// running from 2000h.
+async function runningPage({ program, model = 'kit', speed = 'kit' }) {
   const context = await browser.newContext({ viewport: { width: 1366, height: 800 } });
-  await context.addInitScript((bytes) => {
+  await context.addInitScript(({ bytes, model, speed }) => {
+    if (sessionStorage.getItem('seeded')) return;
+    sessionStorage.setItem('seeded', '1');
     localStorage.setItem('kit85:agree01', 'i1');
     localStorage.setItem('kit85:chkv03', 'i1');
+    localStorage.setItem('kit85:cpumodel', 's' + model);
+    localStorage.setItem('kit85:cpuspeed', 's' + speed);
     bytes.forEach((b, i) => localStorage.setItem(`kit85:${(0x2000 + i).toString(16).toUpperCase()}.dat`, 's' + b));
-  }, program);
+  }, { bytes: program, model, speed });
   const page = await context.newPage();
   await page.goto(server.url);
   await page.waitForFunction(() => window.kit85 && window.kit85.scene() === 'darkmode', null, { timeout: 20000 });
+  const st = await page.evaluate(() => window.kit85.state());
+  if (st.model !== model) throw new Error(`the page runs the ${st.model} model, not ${model}`);
   for (const k of ['GO', '2', '0', '0', '0', 'Fill']) {
     await page.click(/^[0-9A-F]$/.test(k) ? `button[data-key="${k}"]` : `button[data-op="${k}"]`);
   }
   await page.waitForFunction(() => window.kit85.state().RunExecute);
-  await page.evaluate(() => window.kit85.timeFrames(300)); // warm up
-  const times = await page.evaluate((n) => window.kit85.timeFrames(n), frames);
-  const st = await page.evaluate(() => window.kit85.state());
-  if (!st.RunExecute) throw new Error('the program stopped running during the measurement');
-  times.sort((a, b) => a - b);
-  const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
-  const mean = times.reduce((a, b) => a + b, 0) / times.length;
-  console.log(`web frame (kit85_frame, 10 steps, + repaint) over ${times.length} frames:`);
-  console.log(`  median ${at(0.5).toFixed(3)} ms   p95 ${at(0.95).toFixed(3)} ms   p99 ${at(0.99).toFixed(3)} ms   mean ${mean.toFixed(3)} ms   max ${times[times.length - 1].toFixed(3)} ms`);
-  await context.close();
+  return { context, page };
+}
+
+async function timed(page, n) {
+  await page.evaluate(() => window.kit85.timeFrames(60)); // warm up
+  const times = await page.evaluate((k) => window.kit85.timeFrames(k), n);
+  if (!(await page.evaluate(() => window.kit85.state().RunExecute))) {
+    throw new Error('the program stopped running during the measurement');
+  }
+  return quantiles(times);
+}
+
+async function showTab(page, name) {
+  // A click through the page's own event: a page that misses its frames
+  // may never look still enough for the driver's click.
+  const shown = await page.evaluate((id) => {
+    const b = document.getElementById(id);
+    if (!b || b.hidden || !b.checkVisibility()) return false;
+    b.click();
+    return true;
+  }, `tab-${name}`);
+  if (!shown) return false;
+  await page.waitForFunction((id) => document.getElementById(id).getAttribute('aria-selected') === 'true', `tab-${name}`);
+  return true;
+}
+
+let failures = 0;
+const verdict = (ok) => {
+  if (!ok) failures++;
+  return ok ? 'ok' : 'MISSED';
+};
+
+try {
+  // 1. The kit's pace.
+  {
+    const { context, page } = await runningPage({ program: kitProgram });
+    const q = await timed(page, frames);
+    console.log(`kit model at the kit's pace (10 steps a frame + repaint), ${frames} frames:`);
+    console.log(`  median ${ms(q.median)} ms   p95 ${ms(q.p95)} ms   p99 ${ms(q.p99)} ms   mean ${ms(q.mean)} ms   max ${ms(q.max)} ms`);
+    await context.close();
+  }
+
+  // 2. The exact 8085 at real, every tab, then slowed four times.
+  for (const rate of [1, 4]) {
+    const { context, page } = await runningPage({ program: sweepProgram, model: '8085', speed: 'real' });
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+    const n = rate === 1 ? frames : Math.max(200, Math.floor(frames / 4));
+    console.log(rate === 1
+      ? `exact 8085 at real, ${n} frames a tab (goal: median <= 2 ms, p95 <= 4 ms):`
+      : `exact 8085 at real, CPU slowed 4x, ${n} frames a tab (goal: p95 < 16.7 ms):`);
+    for (const tab of quick && rate === 4 ? ['console', 'program'] : TABS) {
+      if (!(await showTab(page, tab))) {
+        console.log(`  ${tab.padEnd(8)} (not a tab at this width)`);
+        continue;
+      }
+      const q = await timed(page, n);
+      const ok = rate === 1 ? q.median <= 2 && q.p95 <= 4 : q.p95 < 16.7;
+      console.log(`  ${tab.padEnd(8)} median ${ms(q.median)} ms   p95 ${ms(q.p95)} ms   max ${ms(q.max)} ms   ${verdict(ok)}`);
+    }
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    await context.close();
+  }
+
+  // 3. Max, live.
+  console.log('both models at max, live on the animation frames (goal: 5x the page that wrote every cell at once):');
+  for (const model of ['kit', '8085']) {
+    const { context, page } = await runningPage({ program: sweepProgram, model, speed: 'max' });
+    const seconds = quick ? 1.5 : 4;
+    const r = await page.evaluate(async (s) => {
+      const frame = () => new Promise((done) => requestAnimationFrame(done));
+      for (let i = 0; i < 30; i++) await frame(); // warm up
+      const c0 = window.kit85.state().cycles;
+      const t0 = performance.now();
+      let n = 0;
+      while (performance.now() - t0 < s * 1000) {
+        await frame();
+        n++;
+      }
+      return { cycles: window.kit85.state().cycles - c0, ms: performance.now() - t0, frames: n };
+    }, seconds);
+    if (!(await page.evaluate(() => window.kit85.state().RunExecute))) throw new Error('the program stopped running');
+    const ips = r.cycles / SWEEP_T_PER_INSTRUCTION / (r.ms / 1000);
+    const ratio = ips / MAX_BEFORE[model];
+    console.log(`  ${model.padEnd(5)} ${(ips / 1e6).toFixed(2).padStart(7)} M instructions/s (${(r.frames / (r.ms / 1000)).toFixed(0)} frames/s)` +
+      `   ${ratio.toFixed(1)}x the page before   ${verdict(ratio >= 5)}`);
+    await context.close();
+  }
 } finally {
   await browser.close();
   await server.stop();
 }
+if (failures) console.log(`${failures} figure(s) missed their goal`);

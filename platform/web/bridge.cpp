@@ -48,6 +48,9 @@ struct SentLabel {
 };
 std::unordered_map<std::string, SentLabel> g_sent;
 
+// An assembly's errors sent to the page: the first ones, and the count.
+constexpr std::size_t kErrorsShown = 100;
+
 // Labels shorter than this always go out whole.
 constexpr std::size_t kIncrementalFrom = 128;
 
@@ -157,6 +160,28 @@ std::string SegmentsJson(const std::vector<asm85::Segment>& segments) {
            std::to_string(segments[i].bytes.size()) + "}";
   }
   return out + "]";
+}
+
+// Entries whose text changed under the kit (another tab's writes, or
+// refused ones undone): the panel and the debugger follow them.
+void Moved(const std::vector<web::WebPrefStore::Moved>& moved) {
+  for (const web::WebPrefStore::Moved& m : moved) g_kit->app.EntryChangedElsewhere(m.key, m.before);
+}
+
+// Writes a program's bytes into memory and the browser's store as one
+// unit: what the store refuses undoes every byte. The reason when nothing
+// was written, or nullptr.
+const char* StoreUnit(const std::vector<asm85::Segment>& segments, std::size_t& written, std::size_t& refusedCells) {
+  Moved(g_kit->store.Flush());
+  written = asm85::StoreBytes(*KitMemory(), segments);
+  std::vector<web::WebPrefStore::Moved> moved;
+  std::vector<std::string> refused;
+  const bool ok = g_kit->store.FlushAll(moved, refused);
+  Moved(moved);
+  if (ok) return nullptr;
+  written = 0;
+  refusedCells = refused.size();
+  return "the browser's storage for the kit is full";
 }
 
 CpuModel ModelOf(int model) { return model == 1 ? CpuModel::kIntel8085 : CpuModel::kKit; }
@@ -357,37 +382,39 @@ EMSCRIPTEN_KEEPALIVE int kit85_set_inport(int port, const char* value) {
 
 // Assembles the editor's source (UTF-8) for the model (0 the kit's, 1 the
 // Intel 8085's) and, when `write` is 1 and there is no error, writes every
-// byte into memory as keying does: all or nothing. As JSON:
-// {"ok","errors":[{"line","col","message"}],"listing","start" (END's
+// byte into memory as keying does, and into the browser's store, all or
+// nothing. As JSON: {"ok","errors":[{"line","col","message"}] (the first
+// kErrorsShown),"errorCount" (all of them),"listing","start" (END's
 // address or null),"segments":[{"address","length"}],"bytes","written"
-// (bytes written to memory),"refused" (why nothing was written, or null)}.
-// Columns count the bytes of the line's UTF-8.
+// (bytes written to memory),"refused" (why nothing was written, or null),
+// "refusedCells" (how many the store refused)}. Columns count the bytes of
+// the line's UTF-8.
 EMSCRIPTEN_KEEPALIVE const char* kit85_assemble(const char* utf8, int model, int write) {
   static std::string out;
   const asm85::Assembly a = asm85::Assemble(utf8 ? utf8 : "", ModelOf(model));
-  std::size_t written = 0;
+  std::size_t written = 0, refusedCells = 0;
   const char* refused = nullptr;
   if (write && a.ok()) {
     refused = WriteRefusal();
-    if (!refused) {
-      written = asm85::StoreBytes(*KitMemory(), a.segments);
-    }
+    if (!refused) refused = StoreUnit(a.segments, written, refusedCells);
   }
   out = "{\"ok\":";
   out += a.ok() ? "true" : "false";
   out += ",\"errors\":[";
-  for (std::size_t i = 0; i < a.errors.size(); ++i) {
+  for (std::size_t i = 0; i < a.errors.size() && i < kErrorsShown; ++i) {
     if (i) out += ',';
     const asm85::Diagnostic& e = a.errors[i];
     out += "{\"line\":" + std::to_string(e.line) + ",\"col\":" + std::to_string(e.col) +
            ",\"message\":" + JsonUtf8(e.message) + "}";
   }
-  out += "],\"listing\":" + JsonUtf8(a.ok() ? asm85::ListingText(a) : std::string());
+  out += "],\"errorCount\":" + std::to_string(a.errors.size());
+  out += ",\"listing\":" + JsonUtf8(a.ok() ? asm85::ListingText(a) : std::string());
   out += ",\"start\":" + (a.start ? std::to_string(*a.start) : std::string("null"));
   out += ",\"segments\":" + SegmentsJson(a.segments);
   out += ",\"bytes\":" + std::to_string(a.ByteCount());
   out += ",\"written\":" + std::to_string(written);
-  out += ",\"refused\":" + (refused ? JsonUtf8(refused) : std::string("null")) + "}";
+  out += ",\"refused\":" + (refused ? JsonUtf8(refused) : std::string("null"));
+  out += ",\"refusedCells\":" + std::to_string(refusedCells) + "}";
   return out.c_str();
 }
 
@@ -425,17 +452,15 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_hex_export(int from, int to) {
   return Keep(out, asm85::WriteIntelHex(static_cast<uint16_t>(from), static_cast<uint16_t>(to), asm85::CellReader(*dat)));
 }
 
-// Loads Intel HEX text into memory as keying writes it, all or nothing:
-// {"ok","error":{"line","message"} or null,"segments","start","written",
-// "refused"}.
+// Loads Intel HEX text into memory as keying writes it, and into the
+// browser's store, all or nothing: {"ok","error":{"line","message"} or
+// null,"segments","start","written","refused","refusedCells"}.
 EMSCRIPTEN_KEEPALIVE const char* kit85_hex_import(const char* text) {
   static std::string out;
   const asm85::HexParse p = asm85::ParseIntelHex(text ? text : "");
   const char* refused = p.ok() ? WriteRefusal() : nullptr;
-  std::size_t written = 0;
-  if (p.ok() && !refused) {
-    written = asm85::StoreBytes(*KitMemory(), p.image->segments);
-  }
+  std::size_t written = 0, refusedCells = 0;
+  if (p.ok() && !refused) refused = StoreUnit(p.image->segments, written, refusedCells);
   out = "{\"ok\":";
   out += p.ok() && !refused ? "true" : "false";
   out += ",\"error\":";
@@ -444,7 +469,8 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_hex_import(const char* text) {
   out += ",\"segments\":" + (p.ok() ? SegmentsJson(p.image->segments) : std::string("[]"));
   out += ",\"start\":" + (p.ok() && p.image->start ? std::to_string(*p.image->start) : std::string("null"));
   out += ",\"written\":" + std::to_string(written);
-  out += ",\"refused\":" + (refused ? JsonUtf8(refused) : std::string("null")) + "}";
+  out += ",\"refused\":" + (refused ? JsonUtf8(refused) : std::string("null"));
+  out += ",\"refusedCells\":" + std::to_string(refusedCells) + "}";
   return out.c_str();
 }
 
@@ -534,10 +560,17 @@ EMSCRIPTEN_KEEPALIVE void kit85_store_changed(const char* key, const char* value
   if (!g_kit) return;
   std::string k, v;
   if (!textout::Latin1(key, k)) return;
-  const bool present = value != nullptr && textout::Latin1(value, v);
-  const std::string before = g_kit->store.GetString(k, "00");
-  g_kit->store.Changed(k, present ? &v : nullptr);
-  g_kit->app.EntryChangedElsewhere(k, before);
+  // A page of cells stays UTF-8 (its empty cells are outside Latin-1).
+  bool present = value != nullptr;
+  if (present && k.rfind("mem.", 0) == 0) v = value;
+  else if (present) present = textout::Latin1(value, v);
+  Moved(g_kit->store.Changed(k, present ? &v : nullptr));
+}
+
+// Writes what the kit changed since the last flush to local storage: the
+// page calls this once a frame, and when it is hidden or closed.
+EMSCRIPTEN_KEEPALIVE void kit85_store_flush() {
+  if (g_kit) Moved(g_kit->store.Flush());
 }
 
 // Another tab cleared local storage as a whole: every entry is read again.

@@ -36,6 +36,26 @@ EM_JS(void, js_store_read_all, (const char* prefixPtr), {
   });
 });
 
+EM_JS(char*, js_store_get, (const char* keyPtr), {
+  if (typeof window === "undefined") return 0;
+  var v;
+  try {
+    v = window.localStorage.getItem(UTF8ToString(keyPtr));
+  } catch (e) {
+    return 0;
+  }
+  if (v === null) return 0;
+  var n = lengthBytesUTF8(v) + 1;
+  var p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
+
+EM_JS(void, js_store_pending, (), {
+  var host = Module.kit85Host;
+  if (host && host.storePending) host.storePending();
+});
+
 EM_JS(int, js_store_write, (const char* keyPtr, const char* valuePtr), {
   if (typeof window === "undefined") return 1;
   var key = UTF8ToString(keyPtr);
@@ -60,9 +80,9 @@ EM_JS(void, js_store_remove, (const char* keyPtr), {
   }
 });
 
-EM_JS(void, js_store_refused, (const char* keyPtr), {
+EM_JS(void, js_store_refused, (const char* keysPtr), {
   var host = Module.kit85Host;
-  if (host && host.storeRefused) host.storeRefused(UTF8ToString(keyPtr));
+  if (host && host.storeRefused) host.storeRefused(UTF8ToString(keysPtr).split("\n").filter(function(k) { return k; }));
 });
 
 EM_JS(void, js_store_delete_all, (const char* prefixPtr), {

@@ -10,15 +10,20 @@
 extern "C" {
 
 // Local storage: every entry whose key starts with prefix is handed to
-// kit85_store_restore. A write that the browser refuses returns 0 (told
-// once on the console); js_store_refused tells the page (its host's
-// storeRefused) which key was not saved. A refused delete (of one entry
-// or of all) is told on the console.
+// kit85_store_restore. js_store_get gives what local storage holds under
+// key (malloc'd UTF-8, for the caller to free) or nullptr. A write that
+// the browser refuses returns 0 (told once on the console);
+// js_store_refused tells the page (its host's storeRefused) which keys
+// were not saved, one a line. A refused delete (of one entry or of all) is
+// told on the console. js_store_pending tells the page that the store has
+// writes to flush (its host's storePending), once until the next flush.
 void js_store_read_all(const char* prefix);
+char* js_store_get(const char* key);
 int js_store_write(const char* key, const char* value);
-void js_store_refused(const char* key);
+void js_store_refused(const char* keys);
 void js_store_remove(const char* key);
 void js_store_delete_all(const char* prefix);
+void js_store_pending();
 
 void js_set_volume(double volume);
 void js_open_link(const char* url);

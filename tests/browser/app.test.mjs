@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  useKit, waitForKit, enterSimulator, press, frames, state, enterProgram, runFrom, waitForRunEnd, storedEntries,
+  useKit, waitForKit, enterSimulator, press, frames, state, enterProgram, runFrom, waitForRunEnd, storedEntries, waitForStored,
   isVisible, seedStore,
 } from './harness.mjs';
 
@@ -62,7 +62,7 @@ test('accept leads through the loading screen, its slider reaching 1, to the kit
   const values = await page.evaluate(() => window.sliderValues);
   assert.equal(Math.max(...values), 1, `slider values ${values}`);
   assert.ok(values.every((v, i) => v >= 0 && v <= 1 && (i === 0 || v >= values[i - 1])), `slider values ${values}`);
-  assert.equal((await storedEntries(page)).agree01, 'i1');
+  assert.equal(await waitForStored(page, 'agree01', 'i1'), 'i1');
   // The reference tables were built while loading.
   assert.ok(await page.$$eval('#cod1 tbody tr', (r) => r.length) > 50);
 
@@ -135,7 +135,7 @@ test('the sound switch survives a reload', async () => {
   assert.equal(await page.getAttribute('#spriternd', 'data-state'), 'on');
   await page.click('button[data-op="change"]');
   assert.equal(await page.getAttribute('#spriternd', 'data-state'), 'off');
-  assert.equal((await storedEntries(page)).audio, 'i0');
+  assert.equal(await waitForStored(page, 'audio', 'i0'), 'i0');
   await page.reload();
   await enterSimulator(page);
   await frames(page, 2);
@@ -150,7 +150,7 @@ test('the memory reset asks first: cancel keeps the memory, confirming empties i
   const { page } = s;
   await enterSimulator(page);
   await enterProgram(page, '2000', ['3E']);
-  assert.equal((await storedEntries(page))['2000.dat'], 's3E');
+  assert.equal(await waitForStored(page, '2000.dat', 's3E'), 's3E');
 
   await page.click('button[data-op="opensettings"]');
   assert.equal(await isVisible(page, '#settings'), true);
@@ -165,6 +165,7 @@ test('the memory reset asks first: cancel keeps the memory, confirming empties i
   await page.click('#confirm-ok');
   await frames(page, 2);
   assert.equal(await isVisible(page, '#settings'), false);
+  await waitForStored(page, 'chkv03', 'i1');
   assert.deepEqual(await storedEntries(page), { agree01: 'i1', chkv03: 'i1' });
   await press(page, 'Reset', '2', '0', '0', '0', 'next');
   assert.equal((await state(page)).DatDisp, '00');

@@ -215,16 +215,51 @@ export async function seedStore(context, entries) {
   }, entries);
 }
 
-// The kit's local-storage entries, prefix removed.
+// The kit's local-storage entries, prefix removed. Memory cells, which
+// local storage keeps in pages of 256 ("mem.20": "c" and two characters a
+// cell, U+0100 twice for a cell without an entry), are given one a key as
+// the kit names them: "2000.dat": "s3E".
 export function storedEntries(page) {
   return page.evaluate(() => {
     const out = {};
     for (let i = 0; i < localStorage.length; i++) {
       const k = localStorage.key(i);
-      if (k.startsWith('kit85:')) out[k.slice(6)] = localStorage.getItem(k);
+      if (!k.startsWith('kit85:')) continue;
+      const v = localStorage.getItem(k);
+      const p = /^kit85:mem\.([0-9A-F]{2})$/.exec(k);
+      if (!p || v[0] !== 'c') {
+        out[k.slice(6)] = v;
+        continue;
+      }
+      for (let c = 0; c < 256; c++) {
+        const text = v.substr(1 + 2 * c, 2);
+        if (text[0] === '\u0100') continue;
+        const key = p[1] + c.toString(16).toUpperCase().padStart(2, '0') + '.dat';
+        if (!(key in out)) out[key] = 's' + text;
+      }
     }
     return out;
   });
+}
+
+// The kit's writes reach local storage with the flush after them (a frame
+// at most), another tab's a moment later: the entry under key (as
+// storedEntries names it) once it is `expected`, or what it is after a
+// second of frames.
+export async function waitForStored(page, key, expected) {
+  let v;
+  for (let i = 0; i < 60; i++) {
+    v = (await storedEntries(page))[key] ?? null;
+    if (v === expected) break;
+    await frames(page, 1);
+  }
+  return v;
+}
+
+// The stored entry of memory cell HHHH, as storedEntries gives it, or null.
+export async function storedCell(page, address) {
+  const entries = await storedEntries(page);
+  return entries[`${address}.dat`] ?? null;
 }
 
 export function isVisible(page, selector) {

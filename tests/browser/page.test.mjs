@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   useKit, enterSimulator, press, state, frames, enterProgram, runFrom, waitForRunEnd, seedStore, isVisible,
-  storedEntries,
+  waitForStored,
 } from './harness.mjs';
 
 const kit = useKit();
@@ -30,7 +30,7 @@ test('after a click, Enter is NEXT and Space presses nothing again; a key reache
   await frames(page, 1);
   let st = await state(page);
   assert.equal(st.MemDisp, '2001', 'NEXT went on to the next address');
-  assert.equal((await storedEntries(page))['2000.dat'], 's03', 'the 3 was not pressed twice');
+  assert.equal(await waitForStored(page, '2000.dat', 's03'), 's03', 'the 3 was not pressed twice');
 
   await press(page, '5');
   await page.keyboard.press(' ');

@@ -4,7 +4,7 @@
 // once on STOP.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useKit, enterSimulator, press, state, enterProgram, runFrom, waitForRunEnd, frames, storedEntries } from './harness.mjs';
+import { useKit, enterSimulator, press, state, enterProgram, runFrom, waitForRunEnd, frames, waitForStored } from './harness.mjs';
 
 const kit = useKit();
 
@@ -21,7 +21,7 @@ test('the model switch is remembered, shows SP and the 8085 set; IN reads the in
   assert.equal(st.SP, 0);
   assert.equal(await page.isVisible('#sp-box'), true);
   assert.equal(await page.textContent('#SPe'), '0000');
-  assert.equal((await storedEntries(page)).cpumodel, 's8085');
+  assert.equal(await waitForStored(page, 'cpumodel', 's8085'), 's8085');
 
   // The opcode pages now list the 8085's undocumented instructions.
   await page.click('#tab-ref');

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import {
-  useKit, enterSimulator, press, state, runFrom, waitForRunEnd, frames, storedEntries,
+  useKit, enterSimulator, press, state, runFrom, waitForRunEnd, frames, waitForStored,
 } from './harness.mjs';
 
 const kit = useKit();
@@ -67,8 +67,7 @@ test('a program typed into the editor: its error marked at its line, fixed, asse
   assert.match(listing, /2000\s+3E 05\s+2\s+START:\s+MVI A,05H/);
 
   // In memory as keyed bytes: entries of the kit's store, the cells as text.
-  const stored = await storedEntries(page);
-  assert.equal(stored['2000.dat'], 's3E');
+  assert.equal(await waitForStored(page, '2000.dat', 's3E'), 's3E');
   assert.equal(await page.evaluate(() => window.kit85.load(0x2002)), '06');
   assert.equal(await page.evaluate(() => window.kit85.load(0x2050)), null);
 
@@ -146,7 +145,7 @@ test('the source stays across reloads; an example replaces it only after asking'
   await page.click('button[data-op="opensettings"]');
   await page.click('button[data-op="resetmenm"]');
   await page.click('#confirm-ok');
-  await page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.endsWith('.dat')));
+  await page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.endsWith('.dat') || k.startsWith('kit85:mem.')));
   await page.reload();
   await enterSimulator(page);
   assert.equal(await page.evaluate(() => window.kit85.source()), '; mine\n\tNOP');

@@ -4,7 +4,7 @@
 // that was not saved.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useKit, enterSimulator, press, frames, state, isVisible } from './harness.mjs';
+import { useKit, enterSimulator, press, frames, state, isVisible, storedCell, waitForStored } from './harness.mjs';
 
 const kit = useKit();
 
@@ -14,7 +14,8 @@ const pressIn = async (page, ...keys) => {
   await page.bringToFront();
   await press(page, ...keys);
 };
-const stored = (page, cell) => page.evaluate((k) => localStorage.getItem(`kit85:${k}.dat`), cell);
+const stored = storedCell;
+const storedSoon = (page, cell, expected) => waitForStored(page, `${cell}.dat`, expected);
 const panel = async (page) => {
   await page.bringToFront();
   await frames(page, 2);
@@ -49,7 +50,7 @@ test('two tabs on one store: each shows and stores what the other wrote', async 
   await pressIn(a, 'B', 'B', 'next');
   assert.equal(await panel(b), '2010AA');
   await pressIn(b, 'next');
-  assert.equal(await stored(a, '2010'), 'sAA');
+  assert.equal(await storedSoon(a, '2010', 'sAA'), 'sAA');
 
   await a.reload();
   await enterSimulator(a);
@@ -61,7 +62,7 @@ test('two tabs on one store: each shows and stores what the other wrote', async 
   assert.equal(await panel(a), '20003E');
 
   // A memory reset in one tab empties the other's memory too.
-  await b.evaluate(() => localStorage.removeItem('kit85:2001.dat'));
+  await b.evaluate(() => localStorage.removeItem('kit85:mem.20'));
   await pressIn(a, 'next');
   assert.equal(await panel(a), '200100');
   await kit.close(s);
@@ -113,14 +114,14 @@ test('a full browser store: the refusal is shown at once and nothing unsaved is 
   // New cells cannot be stored (a byte over an old one of the same size
   // may still be).
   await press(page, 'Reset', '2', '1', '0', '0', 'next', '3', 'E', 'next', '0', '5', 'next');
-  assert.equal(await isVisible(page, '#store-error'), true);
+  await page.waitForSelector('#store-error', { state: 'visible' });
   assert.equal(await page.getAttribute('#store-error', 'role'), 'alert');
   const text = await page.textContent('#store-error');
   assert.match(text, /Not saved: 2 memory cells 2100h, 2101h/);
   assert.match(text, /full/);
   assert.match(text, /Free some space/);
   // The export is named only where the page has one.
-  const exporter = (await page.$('[data-op="savehex"]')) !== null;
+  const exporter = (await page.$('[data-op="hexsave"]')) !== null;
   assert.equal(/Intel HEX/.test(text), exporter);
   // The kit does not pretend: PREV shows what the store holds.
   await press(page, 'Pre');

@@ -28,8 +28,9 @@ function frame(now) {
 
 // The cost of the kit's frames: runs n frames back to back, each a
 // sixtieth of a second on from the last, as the animation frames would,
-// and returns what each cost in milliseconds (the kit's frame, applying
-// its changes to the page and the style and layout they cause).
+// and returns what each cost in milliseconds (the kit's frame, the flush
+// of its writes to local storage, applying its changes to the page and
+// the style and layout they cause).
 function timeFrames(n) {
   const times = new Float64Array(Math.max(0, n | 0));
   const probe = $('#display');
@@ -37,6 +38,7 @@ function timeFrames(n) {
     const start = performance.now();
     lastT += 1 / 60;
     page.kit.frame(lastT);
+    page.module._kit85_store_flush();
     apply();
     void probe.offsetWidth;
     times[i] = performance.now() - start;

@@ -5,7 +5,7 @@ import { sceneElements } from './changes.js';
 import { setVolume } from './sound.js';
 import { adFails, setBanner, showInterstitial } from './adverts.js';
 import { loadMain, prepareMain } from './loading.js';
-import { storeRefused } from './store-sync.js';
+import { storePending, storeRefused } from './store-sync.js';
 
 // The kit's developer log reaches the browser's console only on a page
 // opened with ?debug.
@@ -47,4 +47,5 @@ export const host = {
   showBanner(on) { setBanner(!!on); },
   showInterstitial(on) { showInterstitial(!!on); },
   storeRefused,
+  storePending,
 };
