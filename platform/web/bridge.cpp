@@ -39,6 +39,15 @@ struct WebKit {
 
 std::unique_ptr<WebKit> g_kit;
 
+}  // namespace
+
+// The running kit, for the entry points of the other bridge files.
+namespace web {
+KitApp* CurrentApp() { return g_kit ? &g_kit->app : nullptr; }
+}  // namespace web
+
+namespace {
+
 // What the renderer was last sent of each label, so that a label that only
 // grew at its end or lost text at its front (the trace console) goes out as
 // those two edits instead of whole.

@@ -17,6 +17,78 @@ void Hex(std::string& out, unsigned v, int digits) {
   for (int i = digits - 1; i >= 0; --i) out += kHex[(v >> (4 * i)) & 15];
 }
 
+
+// Where each read and write cycle of an instruction goes, in bus order:
+// the cells of BusProbe (the same order), an operand byte, or the port.
+enum Src : uint8_t { kHL, kBC, kDE, kDE1, kSP, kSP1, kSPm1, kSPm2, kA16, kA161, kOp1, kOp2, kPort };
+struct Use {
+  Src src;
+  bool write;
+};
+
+int UsesOf(uint8_t op, const OpcodeInfo& info, bool kit, Use* out) {
+  int n = 0;
+  auto use = [&](Src s, bool write = false) {
+    if (n < 5) out[n++] = Use{s, write};
+  };
+  const int dst = (op >> 3) & 7, src = op & 7;
+  if (kit && info.group == OpGroup::kKitOwn) {
+    for (int i = 1; i < info.bytes; ++i) use(i == 1 ? kOp1 : kOp2);
+  } else if (op >= 0x40 && op < 0x80 && op != 0x76) {  // MOV
+    if (src == 6) use(kHL);
+    if (dst == 6) use(kHL, true);
+  } else if (op >= 0x80 && op < 0xC0) {  // the ALU on a register or M
+    if (src == 6) use(kHL);
+  } else if (op == 0x34 || op == 0x35) {  // INR M, DCR M
+    use(kHL);
+    use(kHL, true);
+  } else if (op == 0x36) {  // MVI M
+    use(kOp1);
+    use(kHL, true);
+  } else if (op == 0x0A) {
+    use(kBC);
+  } else if (op == 0x1A) {
+    use(kDE);
+  } else if (op == 0x02) {
+    use(kBC, true);
+  } else if (op == 0x12) {
+    use(kDE, true);
+  } else if (op == 0x3A || op == 0x32 || op == 0x2A || op == 0x22) {  // LDA STA LHLD SHLD
+    use(kOp1);
+    use(kOp2);
+    const bool write = op == 0x32 || op == 0x22;
+    use(kA16, write);
+    if (op == 0x2A || op == 0x22) use(kA161, write);
+  } else if (op == 0xD9 || op == 0xED) {  // SHLX, LHLX
+    use(kDE, op == 0xD9);
+    use(kDE1, op == 0xD9);
+  } else if (op == 0xDB || op == 0xD3) {  // IN, OUT: the port on both halves
+    use(kOp1);
+    use(kPort, op == 0xD3);
+  } else if (op == 0xE3) {  // XTHL: reads the word, writes H then L back
+    use(kSP);
+    use(kSP1);
+    use(kSP1, true);
+    use(kSP, true);
+  } else if ((op & 0xCF) == 0xC1 || op == 0xC9 || (op & 0xC7) == 0xC0) {  // POP, RET, Rcc
+    use(kSP);
+    use(kSP1);
+  } else if ((op & 0xCF) == 0xC5 || (op & 0xC7) == 0xC7 || op == 0xCB) {  // PUSH, RST, RSTV
+    use(kSPm1, true);
+    use(kSPm2, true);
+  } else if (op == 0xCD || (op & 0xC7) == 0xC4) {  // CALL, Ccc
+    use(kOp1);
+    use(kOp2);
+    use(kSPm1, true);
+    use(kSPm2, true);
+  } else {
+    // The operand bytes of the others (MVI, LXI, the immediates, JMP and
+    // the conditional jumps, LDHI, LDSI): as many as the reads want.
+    for (int i = 1; i < info.bytes; ++i) use(i == 1 ? kOp1 : kOp2);
+  }
+  return n;
+}
+
 }  // namespace
 
 std::string BusRecord::Text() const {
@@ -78,74 +150,22 @@ BusRecord BusProbe::Assemble(const Registers& after, const uint8_t* written) con
   const std::string_view letters = rec.taken ? info.cycles_taken : info.cycles;
 
   // The bytes each read and write cycle carries, in bus order.
-  Access acc[5];
-  int n = 0;
-  auto add = [&](int32_t a, int d) {
-    if (n < 5) acc[n++] = Access{a, d};
-  };
-  auto cell = [&](Cell c, bool write) {
-    if (!memoryStack_ && (c == kSP || c == kSP1 || c == kSPm1 || c == kSPm2)) {
-      add(-1, -1);
-    } else {
-      add(address_[c], write ? written[c] : read_[c]);
-    }
-  };
+  Use uses[5];
+  const int n = UsesOf(op, info, false, uses);
   const uint16_t pc = b.pc;
-  auto operand = [&](int i) { add(static_cast<uint16_t>(pc + i), code_[i]); };
-  const int dst = (op >> 3) & 7, src = op & 7;
-
-  if (op >= 0x40 && op < 0x80 && op != 0x76) {  // MOV
-    if (src == 6) cell(kHL, false);
-    if (dst == 6) cell(kHL, true);
-  } else if (op >= 0x80 && op < 0xC0) {  // the ALU on a register or M
-    if (src == 6) cell(kHL, false);
-  } else if (op == 0x34 || op == 0x35) {  // INR M, DCR M
-    cell(kHL, false);
-    cell(kHL, true);
-  } else if (op == 0x36) {  // MVI M
-    operand(1);
-    cell(kHL, true);
-  } else if (op == 0x0A) {
-    cell(kBC, false);
-  } else if (op == 0x1A) {
-    cell(kDE, false);
-  } else if (op == 0x02) {
-    cell(kBC, true);
-  } else if (op == 0x12) {
-    cell(kDE, true);
-  } else if (op == 0x3A || op == 0x32 || op == 0x2A || op == 0x22) {  // LDA STA LHLD SHLD
-    operand(1);
-    operand(2);
-    const bool write = op == 0x32 || op == 0x22;
-    cell(kA16, write);
-    if (op == 0x2A || op == 0x22) cell(kA161, write);
-  } else if (op == 0xD9 || op == 0xED) {  // SHLX, LHLX
-    cell(kDE, op == 0xD9);
-    cell(kDE1, op == 0xD9);
-  } else if (op == 0xDB || op == 0xD3) {  // IN, OUT: the port on both halves
-    operand(1);
-    add(code_[1] << 8 | code_[1], after.a());
-  } else if (op == 0xE3) {  // XTHL: reads the word, writes H then L back
-    cell(kSP, false);
-    cell(kSP1, false);
-    cell(kSP1, true);
-    cell(kSP, true);
-  } else if ((op & 0xCF) == 0xC1 || op == 0xC9 || (op & 0xC7) == 0xC0) {  // POP, RET, Rcc
-    cell(kSP, false);
-    cell(kSP1, false);
-  } else if ((op & 0xCF) == 0xC5 || (op & 0xC7) == 0xC7 || op == 0xCB) {  // PUSH, RST, RSTV
-    cell(kSPm1, true);
-    cell(kSPm2, true);
-  } else if (op == 0xCD || (op & 0xC7) == 0xC4) {  // CALL, Ccc
-    operand(1);
-    operand(2);
-    cell(kSPm1, true);
-    cell(kSPm2, true);
-  } else {
-    // The operand bytes of the others (MVI, LXI, the immediates, JMP and
-    // the conditional jumps, LDHI, LDSI): as many as the reads want.
-    const int len = info.bytes;
-    for (int i = 1; i < len; ++i) operand(i);
+  Access acc[5];
+  for (int i = 0; i < n; ++i) {
+    const Use u = uses[i];
+    if (u.src == kOp1 || u.src == kOp2) {
+      const int k = u.src == kOp1 ? 1 : 2;
+      acc[i] = Access{static_cast<uint16_t>(pc + k), code_[k]};
+    } else if (u.src == kPort) {
+      acc[i] = Access{code_[1] << 8 | code_[1], after.a()};
+    } else if (!memoryStack_ && (u.src == Src::kSP || u.src == Src::kSP1 || u.src == Src::kSPm1 || u.src == Src::kSPm2)) {
+      acc[i] = Access{-1, -1};
+    } else {
+      acc[i] = Access{address_[u.src], u.write ? written[u.src] : read_[u.src]};
+    }
   }
 
   int next = 0;
@@ -165,6 +185,75 @@ BusRecord BusProbe::Assemble(const Registers& after, const uint8_t* written) con
     }
   }
   return rec;
+}
+
+std::vector<SymbolicCycle> SymbolicCycles(uint8_t op, CpuModel model, bool taken) {
+  std::vector<SymbolicCycle> out;
+  const OpcodeInfo& info = OpcodeTable(model)[op];
+  if (!info.defined) return out;
+  const bool kit = model == CpuModel::kKit;
+  Use uses[5];
+  const int n = UsesOf(op, info, kit, uses);
+  const std::string_view name = info.name;
+  const bool word = info.form == OperandForm::kA16 || info.form == OperandForm::kPairD16;
+  const std::string r1 = RegName(info.reg1), r2 = RegName(info.reg2);
+  // What a write puts on the bus.
+  int writes = 0;
+  auto written = [&]() -> std::string {
+    const int k = writes++;
+    if (name == "MOV") return r2;
+    if (name == "MVI") return "data";
+    if (name == "INR") return "(HL)+1";
+    if (name == "DCR") return "(HL)-1";
+    if (name == "STA" || name == "STAX") return "A";
+    if (name == "SHLD" || name == "SHLX") return k == 0 ? "L" : "H";
+    if (name == "XTHL") return k == 0 ? "H" : "L";
+    if (name == "OUT") return "A";
+    if (name == "PUSH") {
+      if (info.reg1 == ::Reg::kPSW) return k == 0 ? "A" : "flags";
+      static const char* kLow[] = {"C", "", "E", "", "L"};
+      return k == 0 ? r1 : kLow[static_cast<int>(info.reg1)];
+    }
+    return k == 0 ? "PCH" : "PCL";  // CALL, RST: the return address
+  };
+  auto read = [&](Src s) -> std::string {
+    switch (s) {
+      case kHL: return "(HL)";
+      case kBC: return "(BC)";
+      case kDE: return "(DE)";
+      case kDE1: return "(DE+1)";
+      case kSP: return "(SP)";
+      case kSP1: return "(SP+1)";
+      case kA16: return "(a16)";
+      case kA161: return "(a16+1)";
+      case kPort: return "data in";
+      default: return "";
+    }
+  };
+  int next = 0;
+  for (char l : std::string_view(taken ? info.cycles_taken : info.cycles)) {
+    const MachineCycle mc = MachineCycleOf(l);
+    SymbolicCycle c{mc.kind, mc.tstates, "", ""};
+    if (mc.kind == CycleKind::kOF) {
+      c.address = "PC";
+      c.data = "opcode";
+    } else if (mc.kind != CycleKind::kBI && next < n) {
+      const Use u = uses[next++];
+      static const char* kAddress[] = {"HL", "BC", "DE", "DE+1", "SP", "SP+1", "SP-1", "SP-2",
+                                       "a16", "a16+1", "PC+1", "PC+2", "port"};
+      c.address = kAddress[u.src];
+      if (kit && u.src >= kSP && u.src <= kSPm2) c.address = "kit stack";
+      if (u.src == kOp1) {
+        c.data = word ? "lo" : info.form == OperandForm::kPort || info.form == OperandForm::kPortD8 ? "port" : "data";
+      } else if (u.src == kOp2) {
+        c.data = info.form == OperandForm::kPortD8 ? "data" : "hi";
+      } else {
+        c.data = u.write ? written() : read(u.src);
+      }
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
 }
 
 }  // namespace i8085

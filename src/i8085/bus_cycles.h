@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "i8085/i8085.h"
 #include "isa/opcodes.h"
@@ -47,6 +48,18 @@ struct BusRecord {
   // idle.
   std::string Text() const;
 };
+
+// The cycles of an instruction as the opcode reference draws them, with
+// the addresses and data named: PC, PC+1, HL, SP-1, port; opcode, data,
+// lo, hi, (HL), A. In the kit's model the stack's cycles name the kit's
+// stack, which has no address.
+struct SymbolicCycle {
+  CycleKind kind;
+  uint8_t tstates;
+  std::string address;  // "" when the bus carries none
+  std::string data;
+};
+std::vector<SymbolicCycle> SymbolicCycles(uint8_t opcode, CpuModel model, bool taken);
 
 class BusProbe {
  public:

@@ -41,6 +41,7 @@ i8085::Registers Scope::KitRegisters(const Exicuter& x) const {
 
 void Scope::SessionStarted(Exicuter& x) {
   bus_ = {};
+  ++version_;
   if (shadow_ && x.model == CpuModel::kKit) shadow_->Sync();
 }
 
@@ -89,8 +90,13 @@ void Scope::BeforeStep(Exicuter& x, bool single) {
 
 void Scope::AfterStep(Exicuter& x, bool single) {
   const bool kit = x.model == CpuModel::kKit;
-  if (shadow_ && kit) shadow_->AfterKitStep();
+  if (shadow_ && kit) {
+    const bool parted = shadow_->diverged().has_value();
+    shadow_->AfterKitStep();
+    if (parted != shadow_->diverged().has_value()) ++version_;
+  }
   if (!single || !watching_) return;
+  ++version_;
   watching_ = false;
   Dat& dat = x.memory();
   auto peek = [&dat](uint16_t a) { return KitBoard::ByteOf(dat.PeekCell(a)); };
@@ -102,6 +108,7 @@ void Scope::AfterStep(Exicuter& x, bool single) {
 }
 
 void Scope::SetShadow(Exicuter& x, bool on) {
+  ++version_;
   if (!on) {
     shadow_.reset();
     return;

@@ -47,6 +47,9 @@ class Scope final : public StepObserver {
   bool shadowOn() const { return shadow_ != nullptr; }
   // null, or {"at":ADDR,"what":TEXT}: where the two first parted.
   std::string DivergedJson() const;
+  // Changes whenever the bus, the flags' working or the shadow's finding
+  // does, so that a screen redraws them only then.
+  uint32_t version() const { return version_; }
 
  private:
   i8085::Registers KitRegisters(const Exicuter& x) const;
@@ -56,6 +59,7 @@ class Scope final : public StepObserver {
   std::optional<FlagWork> flags_;
   bool watching_ = false;  // Before took this step's snapshot
   std::unique_ptr<Shadow> shadow_;
+  uint32_t version_ = 0;
 };
 
 }  // namespace scope
