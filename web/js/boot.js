@@ -11,6 +11,7 @@ import { installProcessor } from './processor.js';
 import { initProgram, programHook } from './program.js';
 import { initMemview } from './memview.js';
 import { initDebugger } from './debugger.js';
+import { installScope } from './scope.js';
 
 let lastT = 0;
 let t0 = 0;
@@ -77,6 +78,7 @@ async function boot() {
   initDebugger();
   await initProgram();
   installProcessor();
+  installScope();
   window.kit85 = Object.freeze({
     state: () => JSON.parse(page.kit.state()),
     console: () => page.kit.console(),

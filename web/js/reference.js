@@ -60,6 +60,8 @@ function groupTable(name, ops) {
     tr.dataset.search = normalise(`${op.code} ${op.mnemonic} ${op.summary} ${wordsOf(op.mnemonic)}`);
     tr.dataset.code = op.code.toLowerCase();
     tr.dataset.mnemonic = normalise(op.mnemonic);
+    tr.tabIndex = 0;
+    tr.title = 'Its timing diagram';
     for (const [cls, text] of [['op', op.code], ['mn', op.mnemonic], ['by', String(op.bytes)], ['what', op.summary]]) {
       const td = tr.insertCell();
       td.className = cls;
