@@ -62,6 +62,7 @@ bench: native web
 	./$(BUILD)/bench/asm_bench
 	./$(BUILD)/bench/exact_bench
 	./$(BUILD)/bench/speed_bench
+	./$(BUILD)/bench/shadow_bench
 	./$(BUILD)/bench/serve_bench
 	./$(BUILD)/bench/grade_bench
 	node bench/web_frame.mjs

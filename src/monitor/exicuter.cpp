@@ -123,9 +123,9 @@ void Exicuter::updateExecute() {
     opcode = opcodeText;
   }
   const int32_t at = pointer;
-  if (observer_ != nullptr) observer_->BeforeStep(*this, false);
+  if (observeRuns_) observer_->BeforeStep(*this, false);
   CountKitTStates(exe(opcode), at);
-  if (observer_ != nullptr) observer_->AfterStep(*this, false);
+  if (observeRuns_) observer_->AfterStep(*this, false);
   RefreshPanel();
   if (executionCount < kTraceLimit) {
     ++executionCount;

@@ -60,7 +60,13 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   void SetStepHooks(StepHooks* hooks) { hooks_ = hooks; }
   // The observer of the machine's steps (see step_observer.h); nullptr:
   // none.
-  void SetStepObserver(StepObserver* observer) { observer_ = observer; }
+  void SetStepObserver(StepObserver* observer) {
+    observer_ = observer;
+    observeRuns_ = observeRuns_ && observer != nullptr;
+  }
+  // Whether the observer hears every step of the kit model's runs too
+  // (the shadow 8085 needs them); when not, a run's step costs it nothing.
+  void ObserveRunSteps(bool on) { observeRuns_ = on && observer_ != nullptr; }
   // The lab bench's bus: the devices at the ports, told of every
   // instruction's T-states while it is active; nullptr: none.
   void SetBus(lab::Bus* bus) {
@@ -249,6 +255,7 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   Display* display_ = nullptr;
   StepHooks* hooks_ = nullptr;
   StepObserver* observer_ = nullptr;
+  bool observeRuns_ = false;
   std::deque<std::size_t> consoleLineLengths_;
   std::string traceLine_;
 };

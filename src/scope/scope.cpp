@@ -109,6 +109,7 @@ void Scope::AfterStep(Exicuter& x, bool single) {
 
 void Scope::SetShadow(Exicuter& x, bool on) {
   ++version_;
+  x.ObserveRunSteps(on);
   if (!on) {
     shadow_.reset();
     return;
