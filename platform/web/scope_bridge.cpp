@@ -77,12 +77,13 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_scope() {
 }
 
 // The cycles of an opcode of the selected model, named: [{"k","t","a","d"}],
-// `taken` for a conditional instruction whose condition holds.
+// `taken` 1 for a conditional instruction whose condition holds, 2 for RST
+// n as the answer to INTA.
 EMSCRIPTEN_KEEPALIVE const char* kit85_cycles_of(int opcode, int taken) {
   static std::string out;
   MainScene* m = Main();
   const CpuModel model = m ? m->exicuter->model : CpuModel::kKit;
-  out = CyclesJson(i8085::SymbolicCycles(static_cast<uint8_t>(opcode & 0xFF), model, taken != 0));
+  out = CyclesJson(i8085::SymbolicCycles(static_cast<uint8_t>(opcode & 0xFF), model, taken == 1, taken == 2));
   return out.c_str();
 }
 

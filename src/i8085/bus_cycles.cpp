@@ -138,7 +138,7 @@ BusRecord BusProbe::Assemble(const Registers& after, const uint8_t* written) con
   // the return address pushed, high byte first.
   if (after.instructions == b.instructions) {
     rec.interrupt = true;
-    rec.Add(CycleKind::kBI, 6, b.pc, -1);
+    rec.Add(CycleKind::kBI, 6, -1, -1);
     rec.Add(CycleKind::kMW, 3, address_[kSPm1], written[kSPm1]);
     rec.Add(CycleKind::kMW, 3, address_[kSPm2], written[kSPm2]);
     return rec;
@@ -187,7 +187,7 @@ BusRecord BusProbe::Assemble(const Registers& after, const uint8_t* written) con
   return rec;
 }
 
-std::vector<SymbolicCycle> SymbolicCycles(uint8_t op, CpuModel model, bool taken) {
+std::vector<SymbolicCycle> SymbolicCycles(uint8_t op, CpuModel model, bool taken, bool answer) {
   std::vector<SymbolicCycle> out;
   const OpcodeInfo& info = OpcodeTable(model)[op];
   if (!info.defined) return out;
@@ -231,10 +231,14 @@ std::vector<SymbolicCycle> SymbolicCycles(uint8_t op, CpuModel model, bool taken
     }
   };
   int next = 0;
-  for (char l : std::string_view(taken ? info.cycles_taken : info.cycles)) {
+  answer = answer && info.form == OperandForm::kRst;
+  for (char l : std::string_view(answer ? "AWW" : taken ? info.cycles_taken : info.cycles)) {
     const MachineCycle mc = MachineCycleOf(l);
     SymbolicCycle c{mc.kind, mc.tstates, "", ""};
-    if (mc.kind == CycleKind::kOF) {
+    if (mc.kind == CycleKind::kINA) {
+      c.address = "PC";
+      c.data = info.mnemonic;
+    } else if (mc.kind == CycleKind::kOF) {
       c.address = "PC";
       c.data = "opcode";
     } else if (mc.kind != CycleKind::kBI && next < n) {

@@ -59,7 +59,10 @@ struct SymbolicCycle {
   std::string address;  // "" when the bus carries none
   std::string data;
 };
-std::vector<SymbolicCycle> SymbolicCycles(uint8_t opcode, CpuModel model, bool taken);
+// `answer`: RST n as an interrupting device answers INTA with it (the
+// acknowledge of 6 T-states in place of the fetch, then the return
+// address pushed); for any other opcode, the same as not.
+std::vector<SymbolicCycle> SymbolicCycles(uint8_t opcode, CpuModel model, bool taken, bool answer = false);
 
 class BusProbe {
  public:

@@ -44,6 +44,8 @@ int Ones(unsigned v) {
   return n;
 }
 
+std::string OnesText(int n) { return std::to_string(n) + (n == 1 ? " one" : " ones"); }
+
 std::string Bits(unsigned v, int width) {
   std::string s;
   for (int i = width - 1; i >= 0; --i) {
@@ -121,7 +123,7 @@ std::optional<FlagWork> WorkOut(const FlagSnapshot& b, uint8_t fAfter, uint8_t a
     set(flags[0], (r & 0x80) != 0, "bit 7 of the result");
     set(flags[1], r == 0, r == 0 ? "the result is 0" : "the result is not 0");
     const int ones = Ones(r);
-    set(flags[3], ones % 2 == 0, std::to_string(ones) + " ones in the result: " + (ones % 2 ? "odd" : "even"));
+    set(flags[3], ones % 2 == 0, OnesText(ones) + " in the result: " + (ones % 2 ? "odd" : "even"));
   };
 
   switch (kind) {
@@ -146,7 +148,7 @@ std::optional<FlagWork> WorkOut(const FlagSnapshot& b, uint8_t fAfter, uint8_t a
       set(kit[1], sum == 0, "the unreduced sum " + Hex(sum, 3) + (sum == 0 ? " is 0" : " is not 0"));
       set(kit[2], (x & 15) + (y & 15) + cin >= 16, "carry out of the low digit");
       const int ones = Ones(sum);
-      set(kit[3], ones % 2 == 0, std::to_string(ones) + " ones in the unreduced sum " + Hex(sum, 3));
+      set(kit[3], ones % 2 == 0, OnesText(ones) + " in the unreduced sum " + Hex(sum, 3));
       set(kit[4], sum >= 256, inc ? "the increment reaches 100h" : "the sum reaches 100h");
       break;
     }
@@ -177,7 +179,7 @@ std::optional<FlagWork> WorkOut(const FlagSnapshot& b, uint8_t fAfter, uint8_t a
       set(kit[2], static_cast<int>(x & 15) - static_cast<int>(cin) - static_cast<int>(y & 15) < 0,
           "a borrow out of the low digit");
       const int ones = Ones(m);
-      set(kit[3], ones % 2 == 0, std::to_string(ones) + " ones in the magnitude " + Hex(m, 2));
+      set(kit[3], ones % 2 == 0, OnesText(ones) + " in the magnitude " + Hex(m, 2));
       set(kit[4], d < 0, inc ? "the decrement goes below 0" : "a borrow");
       break;
     }
@@ -194,7 +196,7 @@ std::optional<FlagWork> WorkOut(const FlagSnapshot& b, uint8_t fAfter, uint8_t a
       set(kit[1], r == 0, r == 0 ? "the result is 0" : "the result is not 0");
       set(kit[2], kind == Kind::kAnd, kind == Kind::kAnd ? "AND sets it" : "cleared");
       const int ones = Ones(r);
-      set(kit[3], ones % 2 == 0, std::to_string(ones) + " ones in the result");
+      set(kit[3], ones % 2 == 0, OnesText(ones) + " in the result");
       set(kit[4], false, "cleared");
       break;
     }
@@ -291,6 +293,12 @@ std::optional<FlagWork> WorkOut(const FlagSnapshot& b, uint8_t fAfter, uint8_t a
   }
   out += "]}";
   FlagWork w;
+  for (int i = 0; i < 5; ++i) {
+    const bool on = flags[i].value < 0 ? (b.f & flags[i].bit) != 0 : flags[i].value != 0;
+    if (on) w.f8085 = static_cast<uint8_t>(w.f8085 | flags[i].bit);
+    const bool kitOn = kit[i].value < 0 ? (b.f & kit[i].bit) != 0 : kit[i].value != 0;
+    if (kitOn) w.fKit = static_cast<uint8_t>(w.fKit | kit[i].bit);
+  }
   w.before = b;
   w.f = fAfter;
   w.a = aAfter;

@@ -31,6 +31,8 @@ struct FlagWork {
   FlagSnapshot before;
   uint8_t f = 0;      // the model's flags after the instruction
   uint8_t a = 0;      // A after it
+  uint8_t f8085 = 0;  // the flags an 8085 sets from the same start (S Z AC P CY)
+  uint8_t fKit = 0;   // in the kit's model, the flags its rules give
   std::string json;   // the working, for the page (FlagWorkJson)
 };
 

@@ -60,6 +60,7 @@ void Shadow::BeforeKitStep() {
   // The kit's program counter and the shadow's agree until they part.
   cpu_.regs.pc = at_;
   op_ = board_.mem[at_];
+  sp_ = cpu_.regs.sp;
   // The cells the kit's instruction may write, by its registers now.
   kitTargetCount_ = 0;
   const uint16_t hl = static_cast<uint16_t>(KitBoard::ByteOf(x_.H) << 8 | KitBoard::ByteOf(x_.L));
@@ -181,7 +182,7 @@ std::string Shadow::Explain(uint8_t op, const std::string& differs, const std::s
     why = "the kit's model jumps to " + Hex(0x2000 + kit.rst * 8, 4) + "h and keeps no return address; an 8085 calls " +
           Hex(kit.rst * 8u, 4) + "h";
   } else if (ReadsStack(op)) {
-    why = "the kit's model takes the word from its own stack, an 8085 from memory at SP (" + Hex(cpu_.regs.sp, 4) +
+    why = "the kit's model takes the word from its own stack, an 8085 from memory at SP (" + Hex(sp_, 4) +
           "h): " + kitSide + " in the kit, " + exactSide + " in an 8085";
   }
   if (why.empty()) why = "the kit's model leaves " + kitSide + "; an 8085 " + exactSide;

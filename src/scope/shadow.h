@@ -72,6 +72,7 @@ class Shadow {
   std::optional<Divergence> diverged_;
   // Before the kit's step: where it was, and the cells it may write.
   uint16_t at_ = 0;
+  uint16_t sp_ = 0;  // the 8085's SP before the step
   uint8_t op_ = 0;
   uint16_t kitTargets_[2] = {};
   int kitTargetCount_ = 0;

@@ -184,6 +184,8 @@ function installReference() {
     const taken = JSON.parse(api.cyclesOf(code, 1));
     const same = JSON.stringify(plain) === JSON.stringify(taken);
     const sequences = same ? [['', plain]] : [['Condition fails: ', plain], ['Condition holds: ', taken]];
+    const answer = JSON.parse(api.cyclesOf(code, 2));
+    if (answer.length && answer[0].k === 'INA') sequences.push(['In answer to INTA (an interrupting device supplies it): ', answer]);
     for (const [what, cycles] of sequences) {
       const total = cycles.reduce((s, c) => s + c.t, 0);
       td.append(el('p', { className: 'hint', text: `${what}${cycles.map((c) => c.k).join(' ')}, ${total} T-states` }));
