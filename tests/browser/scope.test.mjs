@@ -1,8 +1,8 @@
 // The processor's working on the page: the opcode reference's timing
 // diagram of an instruction, the Debug tab's diagram of the instruction
 // just stepped with the bus's real values, the flags' working after an ADD
-// with carries, and the shadow 8085's notice on a program that parts the
-// two models (none on one that does not).
+// with carries, the shadow 8085's notice on a program that parts the two
+// models (none on one that does not), and the delay calculator.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useKit, enterSimulator, state, frames, press, enterProgram, runFrom, waitForRunEnd } from './harness.mjs';
@@ -106,4 +106,23 @@ test('the shadow 8085 tells where a program parts the models, and nothing for on
   await page.click('#diverged button');
   await page.waitForFunction(() => window.kit85.state().model === '8085');
   await page.locator('#diverged').waitFor({ state: 'hidden' });
+});
+
+test('the delay calculator works out a loop of the program and the count for a wanted delay', async () => {
+  const { page } = await kit.open({ viewport: { width: 1280, height: 900 } });
+  await enterSimulator(page);
+  // MVI C,FFh; DCR C; JNZ 2002h; HLT
+  await enterProgram(page, '2000', ['0E', 'FF', '0D', 'C2', '02', '20', '76']);
+  await page.click('#tab-program');
+  await page.click('#delay-calc summary');
+  await page.fill('#delay-from', '2002');
+  await page.fill('#delay-to', '2003');
+  await page.fill('#delay-ms', '1');
+  await page.click('#delay-calc button[type="submit"]');
+  const out = page.locator('#delay-out');
+  await out.locator('.delay-count').waitFor();
+  const text = await out.textContent();
+  assert.match(text, /A pass: 14 T-states, 4\.557 µs/);
+  assert.match(text, /Setup: 7 T-states loading C/);
+  assert.match(await out.locator('.delay-count').textContent(), /Count for 1 ms: 219, giving 3070 T-states, 0\.999 ms/);
 });
