@@ -339,6 +339,10 @@ void Exicuter::ExactFrame() {
     display_->DispRunningMEM(std::string_view(a, 4), dat_.LoadCell(last, op));
   }
   MirrorExact();
+  // A frame of untraced steps puts the registers where they now stand on
+  // the panel, as a traced last step does; at the real and the maximum
+  // speed no step of a frame is the traced kind once the trace is full.
+  if (!shownLast) RefreshPanel();
 }
 
 void Exicuter::KitFrameAtSpeed() {

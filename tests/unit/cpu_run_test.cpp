@@ -176,4 +176,30 @@ TEST(CpuRun, ConsoleKeepsItsLast1000Lines) {
   EXPECT_EQ(text.substr(text.size() - last.size()), last);
 }
 
+// The exact model at the speeds whose frames step the quick way past the
+// trace: the register panel and the flag label follow the registers as
+// the run goes, not only once it ends. The program counts in B about
+// twice a second at the real speed.
+TEST(CpuRun, ExactModelPanelFollowsTheRunAtEverySpeed) {
+  for (const char* speed : {"kit", "real", "max", "5000"}) {
+    Kit kit;
+    kit.cpu().SetModel(CpuModel::kIntel8085, false);
+    ASSERT_TRUE(kit.cpu().SetSpeed(speed, false));
+    // MVI B,00; LOOP: INR B; LXI D,FFFF; DLY: DCX D; MOV A,D; ORA E;
+    // JNZ DLY; JMP LOOP
+    kit.Poke(0x2000, {"06", "00", "04", "11", "FF", "FF", "1B", "7A", "B3", "C2", "06", "20", "C3", "02", "20"});
+    kit.Run("2000");
+    kit.Frames(4 * 64);
+    ASSERT_TRUE(kit.cpu().RunExecute) << speed;
+    for (int settle = 0; settle < 2; ++settle) {
+      const Exicuter& c = kit.cpu();
+      if (std::string(speed) != "kit") EXPECT_NE(c.B, "00") << speed << ": B counted";
+      EXPECT_EQ(kit.Text("Be"), c.B) << speed;
+      EXPECT_EQ(kit.Text("Ae"), c.A) << speed;
+      EXPECT_EQ(kit.Text("De"), c.D) << speed;
+      kit.Frames(3);
+    }
+  }
+}
+
 }  // namespace

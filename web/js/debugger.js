@@ -115,8 +115,19 @@ function drawStack(v) {
     parts.push(el('p', { className: 'dbg-sub', text: `SP ${hex4(v.SP)}, memory from SP up` }));
     parts.push(el('ol', { 'aria-label': 'Stack in memory' }, v.stack.map((w) => el('li', { text: `${hex4(w.at)}  ${w.word}` }))));
   } else {
-    parts.push(el('p', { className: 'dbg-sub', text: `Data stack (PUSH, POP): ${v.MPsize}, top first` }));
-    parts.push(el('ol', { 'aria-label': 'Data stack' }, v.MPstack.map((e) => el('li', { text: e }))));
+    // The kit puts "ACBD" at the bottom of its data stack when it starts:
+    // a mark under the program's entries (a POP too many takes it), shown
+    // as that rather than as a value the program pushed.
+    const atBottom = v.MPstack.length === v.MPsize;
+    const mark = atBottom && v.MPsize > 0 && v.MPstack[v.MPsize - 1] === 'ACBD';
+    const pushed = v.MPsize - (mark ? 1 : 0);
+    parts.push(el('p', { className: 'dbg-sub', text: `Data stack (PUSH, POP): ${pushed} pushed, top first` }));
+    const entries = (mark ? v.MPstack.slice(0, -1) : v.MPstack).map((e) => el('li', { text: e }));
+    if (mark) {
+      entries.push(el('li', { className: 'dbg-stack-mark', title: 'The kit puts ACBD under the first entry when it starts' },
+        [el('span', { text: 'ACBD' }), el('small', { text: " the kit's bottom-of-stack mark" })]));
+    }
+    parts.push(el('ol', { 'aria-label': 'Data stack' }, entries));
     parts.push(el('p', { className: 'dbg-sub', text: `Return addresses (CALL, RET): ${v.retsize}, top first` }));
     parts.push(el('ol', { 'aria-label': 'Return-address stack' }, v.tem_pnt.map((a) => el('li', { text: hex4(a) }))));
   }

@@ -30,8 +30,11 @@ function select(id, label, options) {
 
 function build() {
   const bar = el('div', { id: 'cpu-bar', className: 'cpu-bar', role: 'group', 'aria-label': 'Processor' }, [
-    select('model', 'Model', [['kit', 'Kit'], ['8085', 'Intel 8085 (exact)']]),
-    select('speed', 'Speed', [['kit', 'Kit: 10 a frame'], ['real', 'Real: 3.072 MHz'], ['max', 'Max']]),
+    // Each choice says what it means: the kit's speed is ten instructions
+    // a frame, the page's frames coming 60 times a second on most screens.
+    select('model', 'Model', [['kit', "Kit: the trainer's own processor"], ['8085', '8085: an exact Intel 8085']]),
+    select('speed', 'Speed', [['kit', 'Kit: 600 instructions a second'], ['real', 'Real: an 8085 at 3.072 MHz'],
+      ['max', 'Max: as fast as this device can']]),
     el('span', { id: 'sp-box', className: 'cpu-field cpu-sp', hidden: true }, [
       el('span', { className: 'cpu-label', text: 'SP' }),
       el('output', { id: 'SPe', className: 'cpu-sp-val' }),
@@ -95,7 +98,7 @@ function refresh() {
     shown.speed = s.speed;
     const sel = $('#speed');
     // A count of instructions a frame comes from a script's store only.
-    if (![...sel.options].some((o) => o.value === s.speed)) sel.append(el('option', { value: s.speed, text: `${s.speed} a frame` }));
+    if (![...sel.options].some((o) => o.value === s.speed)) sel.append(el('option', { value: s.speed, text: `${s.speed} instructions a frame` }));
     sel.value = s.speed;
   }
   if (s.SP !== shown.SP) {
