@@ -62,7 +62,7 @@ std::string Debugger::ViewJson(uint16_t page) const {
   o += ",\"model\":";
   o += exact ? "\"8085\"" : "\"kit\"";
   o += ",\"regs\":{";
-  const std::pair<const char*, const std::string*> regs[] = {{"A", &x_.A}, {"B", &x_.B}, {"C", &x_.C}, {"D", &x_.D},
+  const std::pair<const char*, const ShortText*> regs[] = {{"A", &x_.A}, {"B", &x_.B}, {"C", &x_.C}, {"D", &x_.D},
                                                              {"E", &x_.E}, {"H", &x_.H}, {"L", &x_.L}};
   first = true;
   for (const auto& [name, text] : regs) {

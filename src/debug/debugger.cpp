@@ -355,7 +355,7 @@ bool Debugger::SetRegister(std::string_view name, std::string_view value) {
     return false;
   }
   if (const i8085::Registers* exact = x_.exactRegisters()) return SetExactRegister(*exact, name, value);
-  std::string* regs[] = {&x_.A, &x_.B, &x_.C, &x_.D, &x_.E, &x_.H, &x_.L};
+  ShortText* regs[] = {&x_.A, &x_.B, &x_.C, &x_.D, &x_.E, &x_.H, &x_.L};
   const char* regNames[] = {"A", "B", "C", "D", "E", "H", "L"};
   int32_t* flags[] = {&x_.Sign, &x_.Zero, &x_.AxCy, &x_.Par, &x_.Car};
   const char* flagNames[] = {"S", "Z", "AC", "P", "CY"};

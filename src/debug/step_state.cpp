@@ -44,8 +44,8 @@ struct KitPacked {
 };
 static_assert(sizeof(KitPacked) == 40);
 
-std::string* Registers(Exicuter& x, std::string* (&r)[7]) {
-  std::string* regs[7] = {&x.A, &x.B, &x.C, &x.D, &x.E, &x.H, &x.L};
+ShortText* Registers(Exicuter& x, ShortText* (&r)[7]) {
+  ShortText* regs[7] = {&x.A, &x.B, &x.C, &x.D, &x.E, &x.H, &x.L};
   std::memcpy(r, regs, sizeof regs);
   return r[0];
 }
@@ -60,24 +60,20 @@ int32_t* Flags(Exicuter& x, int32_t* (&f)[8]) {
 
 std::size_t KitModelState::Size() const { return sizeof(KitPacked); }
 
-// A register text of up to two characters as a 16-bit word, its length
-// added to lens; false for a longer one.
-inline bool PackShort(const std::string& t, uint64_t& word, int slot, uint32_t& lens, int i) {
-  const std::size_t n = t.size();
-  const auto* d = reinterpret_cast<const unsigned char*>(t.data());
-  const uint64_t c0 = n > 0 ? d[0] : 0;
-  const uint64_t c1 = n > 1 ? d[1] : 0;
-  word |= (c0 | c1 << 8) << (16 * slot);
+// A register text of up to two characters as a 16-bit word (its first two
+// characters, zero past its length), its length added to lens; false for
+// a longer one.
+inline bool PackShort(const ShortText& t, uint64_t& word, int slot, uint32_t& lens, int i) {
+  const uint64_t w = t.word();
+  const uint64_t n = w >> 56;
+  word |= (w & 0xFFFF) << (16 * slot);
   lens |= static_cast<uint32_t>(n & 3) << (2 * i);
   return n <= 2;
 }
 
-inline void UnpackShort(std::string& t, uint64_t word, int slot, uint32_t lens, int i) {
-  const std::size_t n = (lens >> (2 * i)) & 3;
-  const char c[2] = {static_cast<char>(word >> (16 * slot)), static_cast<char>(word >> (16 * slot + 8))};
-  // Most steps leave a register as it was: no write.
-  if (t.size() == n && (n == 0 || t[0] == c[0]) && (n < 2 || t[1] == c[1])) return;
-  t.assign(c, n);
+inline void UnpackShort(ShortText& t, uint64_t word, int slot, uint32_t lens, int i) {
+  const uint64_t n = (lens >> (2 * i)) & 3;
+  t.set_word(((word >> (16 * slot)) & 0xFFFF) | n << 56);
 }
 
 bool KitModelState::Save(uint8_t* out, std::string& wide) const {
@@ -140,12 +136,12 @@ bool KitModelState::Save(uint8_t* out, std::string& wide) const {
   }
   put32(offsetof(KitPacked, flags), bits);
   if (packs) return true;
-  std::string* regs[7];
+  ShortText* regs[7];
   Registers(x, regs);
   int32_t* flags[8];
   Flags(x, flags);
   wide.clear();
-  for (std::string* r : regs) PutText(wide, *r);
+  for (ShortText* r : regs) PutText(wide, *r);
   for (int32_t* fl : flags) wide.append(reinterpret_cast<const char*>(fl), 4);
   PutText(wide, x.maskstatus);
   PutText(wide, x.MPstack.empty() ? std::string_view() : std::string_view(x.MPstack.back()));
@@ -157,7 +153,7 @@ void KitModelState::Restore(const uint8_t* in, std::string_view wide) {
   KitPacked p;
   std::memcpy(&p, in, sizeof p);
   x.pointer = p.pointer;
-  std::string* regs[7];
+  ShortText* regs[7];
   Registers(x, regs);
   int32_t* flags[8];
   Flags(x, flags);
@@ -172,7 +168,7 @@ void KitModelState::Restore(const uint8_t* in, std::string_view wide) {
     for (int i = 0; i < 8; ++i) mask[i] = static_cast<char>('0' + ((p.flags >> (15 - i)) & 1));
     if (x.maskstatus != std::string_view(mask, 8)) x.maskstatus.assign(mask, 8);
   } else {
-    for (std::string* r : regs) r->assign(TakeText(wide));
+    for (ShortText* r : regs) r->assign(TakeText(wide));
     for (int32_t* f : flags) {
       std::memcpy(f, wide.data(), 4);
       wide.remove_prefix(4);

@@ -368,7 +368,7 @@ CaseResult RunCase(const Task& task, const Program& program, std::size_t caseInd
     r.sp = sp;
     x.RestoreExact(r);
   } else {
-    std::string* texts[] = {&x.B, &x.C, &x.D, &x.E, &x.H, &x.L, nullptr, &x.A};
+    ShortText* texts[] = {&x.B, &x.C, &x.D, &x.E, &x.H, &x.L, nullptr, &x.A};
     for (int i = 0; i < 8; ++i)
       if (texts[i]) *texts[i] = ByteText(regs[i]);
     const uint8_t f = regs[i8085::kF];
@@ -450,7 +450,7 @@ CaseResult RunCase(const Task& task, const Program& program, std::size_t caseInd
                            BytesText(b.bytes), BytesText(found)});
   }
   const i8085::Registers* exact = x.exactRegisters();
-  auto byteOf = [&](int i, const std::string& text) -> uint16_t {
+  auto byteOf = [&](int i, std::string_view text) -> uint16_t {
     return exact != nullptr ? exact->r[static_cast<std::size_t>(i)] : static_cast<uint16_t>(KitModel::ValueOf(text) & 0xFF);
   };
   for (const RegValue& r : want.regs) {

@@ -25,7 +25,7 @@ void KitModel::op_alu(AluOp op, std::string_view operand) {
   pointer = next_;
 }
 
-void KitModel::op_inr(std::string& r) {
+void KitModel::op_inr(ShortText& r) {
   r = Add(ValueOf(r), 1, 0);
   pointer = next_;
 }
@@ -35,7 +35,7 @@ void KitModel::op_inr_m() {
   pointer = next_;
 }
 
-void KitModel::op_dcr(std::string& r) {
+void KitModel::op_dcr(ShortText& r) {
   r = Sub(ValueOf(r), 1, 0);
   pointer = next_;
 }
@@ -46,21 +46,21 @@ void KitModel::op_dcr_m() {
 }
 
 // After INX and DCX both registers of the pair hold two characters.
-void KitModel::op_inx(std::string& hi, std::string& lo) {
+void KitModel::op_inx(ShortText& hi, ShortText& lo) {
   Temp_Register = INX(PairText(hi, lo));
   hi = Temp_Register.substr(0, 2);
   lo = Temp_Register.substr(2, 2);
   pointer = next_;
 }
 
-void KitModel::op_dcx(std::string& hi, std::string& lo) {
+void KitModel::op_dcx(ShortText& hi, ShortText& lo) {
   Temp_Register = DCX(PairText(hi, lo));
   hi = Temp_Register.substr(0, 2);
   lo = Temp_Register.substr(2, 2);
   pointer = next_;
 }
 
-void KitModel::op_dad(const std::string& hi, const std::string& lo) {
+void KitModel::op_dad(const ShortText& hi, const ShortText& lo) {
   DAD(hi, lo);
   pointer = next_;
 }

@@ -52,7 +52,7 @@ void KitModel::op_rst(int n) { pointer = 0x2000 + 8 * n; }
 
 void KitModel::op_pchl() { pointer = ValueOf(PairText(H, L)); }
 
-void KitModel::op_push(const std::string& hi, const std::string& lo) {
+void KitModel::op_push(const ShortText& hi, const ShortText& lo) {
   if (StackFull(MPstack.size())) return;
   PUSHST(PairText(hi, lo));
   pointer = next_;
@@ -66,7 +66,7 @@ void KitModel::op_push_psw() {
 
 // Every data entry has four characters (pair texts, 16-bit operands and
 // their successors), and an empty stack pops "0000".
-void KitModel::op_pop(std::string& hi, std::string& lo) {
+void KitModel::op_pop(ShortText& hi, ShortText& lo) {
   Temp_Register = POPST();
   hi = Temp_Register.substr(0, 2);
   lo = Temp_Register.substr(2, 2);
@@ -150,7 +150,7 @@ void KitModel::op_in() {
 void KitModel::op_out() {
   const std::string port = Operand(1);
   board_.BeforePortWrite(ValueOf(port) & 0xFF);
-  port_address[ValueOf(port) & 0xFF] = A;
+  port_address[ValueOf(port) & 0xFF] = A.str();
   std::string line = "\n On address ";
   line += Hexconverter::Tohexadecimal(pointer);
   line += ": Set Port : ";

@@ -12,22 +12,22 @@ void KitModel::op_hlt() {
   board_.Halt();
 }
 
-void KitModel::op_mov(std::string& dst, const std::string& src) {
+void KitModel::op_mov(ShortText& dst, const ShortText& src) {
   if (&dst != &src) dst = src;
   pointer = next_;
 }
 
-void KitModel::op_mov_from_m(std::string& dst) {
+void KitModel::op_mov_from_m(ShortText& dst) {
   dst = getMdat();
   pointer = next_;
 }
 
-void KitModel::op_mov_to_m(const std::string& src) {
+void KitModel::op_mov_to_m(const ShortText& src) {
   SetMdat(src);
   pointer = next_;
 }
 
-void KitModel::op_mvi(std::string& dst) {
+void KitModel::op_mvi(ShortText& dst) {
   dst = Operand(1);
   pointer = next_;
 }
@@ -37,18 +37,18 @@ void KitModel::op_mvi_m() {
   pointer = next_;
 }
 
-void KitModel::op_lxi(std::string& hi, std::string& lo) {
+void KitModel::op_lxi(ShortText& hi, ShortText& lo) {
   hi = Operand(2);
   lo = Operand(1);
   pointer = next_;
 }
 
-void KitModel::op_ldax(const std::string& hi, const std::string& lo) {
+void KitModel::op_ldax(const ShortText& hi, const ShortText& lo) {
   A = board_.Load(PairText(hi, lo));
   pointer = next_;
 }
 
-void KitModel::op_stax(const std::string& hi, const std::string& lo) {
+void KitModel::op_stax(const ShortText& hi, const ShortText& lo) {
   board_.Save(PairText(hi, lo), A);
   pointer = next_;
 }

@@ -33,6 +33,7 @@
 #include "memory/dat.h"
 #include "text/bin_convert.h"
 #include "text/hexconverter.h"
+#include "text/short_text.h"
 
 class Exicuter;
 
@@ -57,7 +58,7 @@ class KitModelBoard {
   void BeforePortWrite(int port);
   // OUT of `value` to port `port`: 18h and 19h drive the panel's digits,
   // a port of the bench's devices its device.
-  void Out(int32_t port, const std::string& value);
+  void Out(int32_t port, std::string_view value);
   // IN of a port that a device of the bench answers: true, with its byte.
   bool DeviceIn(int port, uint8_t& value);
   // A line for the trace console.
@@ -86,7 +87,7 @@ class KitModel : public FlagBits {
   // Program counter: the address of the instruction to execute next;
   // 10000h after an undefined opcode.
   int32_t pointer = 0;
-  std::string A = "00", B = "00", C = "00", D = "00", E = "00", H = "00", L = "00";
+  ShortText A = "00", B = "00", C = "00", D = "00", E = "00", H = "00", L = "00";
 
   std::vector<int32_t> tem_pnt;     // return addresses, bottom first
   std::vector<std::string> MPstack; // data entries, bottom first
@@ -184,14 +185,14 @@ class KitModel : public FlagBits {
   // data_transfer.cpp
   void op_nop();
   void op_hlt();
-  void op_mov(std::string& dst, const std::string& src);
-  void op_mov_from_m(std::string& dst);
-  void op_mov_to_m(const std::string& src);
-  void op_mvi(std::string& dst);
+  void op_mov(ShortText& dst, const ShortText& src);
+  void op_mov_from_m(ShortText& dst);
+  void op_mov_to_m(const ShortText& src);
+  void op_mvi(ShortText& dst);
   void op_mvi_m();
-  void op_lxi(std::string& hi, std::string& lo);
-  void op_ldax(const std::string& hi, const std::string& lo);
-  void op_stax(const std::string& hi, const std::string& lo);
+  void op_lxi(ShortText& hi, ShortText& lo);
+  void op_ldax(const ShortText& hi, const ShortText& lo);
+  void op_stax(const ShortText& hi, const ShortText& lo);
   void op_lda();
   void op_sta();
   void op_lhld();
@@ -200,13 +201,13 @@ class KitModel : public FlagBits {
   // arithmetic.cpp
   enum class AluOp { kAdd, kAdc, kSub, kSbb, kAna, kXra, kOra, kCmp };
   void op_alu(AluOp op, std::string_view operand);
-  void op_inr(std::string& r);
+  void op_inr(ShortText& r);
   void op_inr_m();
-  void op_dcr(std::string& r);
+  void op_dcr(ShortText& r);
   void op_dcr_m();
-  void op_inx(std::string& hi, std::string& lo);
-  void op_dcx(std::string& hi, std::string& lo);
-  void op_dad(const std::string& hi, const std::string& lo);
+  void op_inx(ShortText& hi, ShortText& lo);
+  void op_dcx(ShortText& hi, ShortText& lo);
+  void op_dad(const ShortText& hi, const ShortText& lo);
   void op_daa();
   void op_cma();
   void op_stc();
@@ -221,9 +222,9 @@ class KitModel : public FlagBits {
   void op_ret(bool taken);
   void op_rst(int n);
   void op_pchl();
-  void op_push(const std::string& hi, const std::string& lo);
+  void op_push(const ShortText& hi, const ShortText& lo);
   void op_push_psw();
-  void op_pop(std::string& hi, std::string& lo);
+  void op_pop(ShortText& hi, ShortText& lo);
   void op_pop_psw();
   void op_xthl();
   void op_sphl();

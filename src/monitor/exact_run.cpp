@@ -94,7 +94,7 @@ void Exicuter::SetModel(CpuModel m, bool remember) {
   if (RunExecute) StopExecution();
   if (!exact_) exact_ = std::make_unique<ExactModel>(*this);
   i8085::Registers& r = exact_->cpu.regs;
-  std::string* texts[] = {&B, &C, &D, &E, &H, &L, nullptr, &A};
+  ShortText* texts[] = {&B, &C, &D, &E, &H, &L, nullptr, &A};
   if (m == CpuModel::kIntel8085) {
     for (int i = 0; i < 8; ++i)
       if (texts[i]) r.r[i] = KitBoard::ByteOf(*texts[i]);
@@ -177,13 +177,12 @@ bool Exicuter::SetInputPort(int port, std::string_view value) {
 
 void Exicuter::MirrorExact() {
   const i8085::Registers& r = exact_->cpu.regs;
-  std::string* texts[] = {&B, &C, &D, &E, &H, &L, nullptr, &A};
+  ShortText* texts[] = {&B, &C, &D, &E, &H, &L, nullptr, &A};
   for (int i = 0; i < 8; ++i) {
     if (!texts[i]) continue;
     char t[2];
     KitBoard::ByteChars(r.r[i], t);
-    std::string& s = *texts[i];
-    if (s.size() != 2 || s[0] != t[0] || s[1] != t[1]) s.assign(t, 2);
+    texts[i]->assign(t, 2);
   }
   const uint8_t f = r.r[i8085::kF];
   Sign = (f >> 7) & 1;

@@ -161,7 +161,7 @@ void Exicuter::AppendTraceLine(std::string_view address, std::string_view opcode
   line += " | ";
   line += opcode;
   using namespace std::string_view_literals;
-  const std::pair<std::string_view, const std::string*> regs[] = {
+  const std::pair<std::string_view, const ShortText*> regs[] = {
       {" | A:"sv, &A}, {", B:"sv, &B}, {", C:"sv, &C}, {", D:"sv, &D},
       {", E:"sv, &E},  {", H:"sv, &H}, {", L:"sv, &L}};
   for (const auto& [label, reg] : regs) {
@@ -193,30 +193,13 @@ void Exicuter::AppendConsole(std::string_view line) {
   }
 }
 
-namespace {
-
-// A register text of up to two characters packed into a word with its
-// length; longer texts do not pack.
-constexpr uint32_t kUnpacked = 0xFFFFFFFF;
-inline uint32_t Packed(const std::string& text) {
-  const std::size_t n = text.size();
-  if (n == 0) return 0;
-  if (n > 2) return kUnpacked;
-  // For one character, text[1] is the terminating null.
-  return static_cast<uint32_t>(n) | static_cast<uint32_t>(static_cast<unsigned char>(text[0])) << 8 |
-         static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 16;
-}
-
-}  // namespace
-
-// Setval runs after every step and mostly finds the labels as they are. Only
-// Setval writes the register labels, so it remembers what it gave each one
-// and compares the register with that.
-inline void Exicuter::ShowRegister(int i, engine::Label* label, const std::string& text) {
-  const uint32_t packed = Packed(text);
-  if (packed != kUnpacked && shownRegs_[i] == packed && shownLabel_[i] == label) return;
+// Setval mostly finds the labels as they are. Only Setval writes the
+// register labels, so it remembers what it gave each one (a register text
+// is one word) and compares the register with that.
+inline void Exicuter::ShowRegister(int i, engine::Label* label, const ShortText& text) {
+  if (shownRegs_[i] == text.word() && shownLabel_[i] == label) return;
   label->SetText(text);
-  shownRegs_[i] = packed;
+  shownRegs_[i] = text.word();
   shownLabel_[i] = label;
 }
 
@@ -325,7 +308,7 @@ void KitModelBoard::BeforePortWrite(int port) {
   if (monitor_.hooks_ != nullptr) monitor_.hooks_->BeforePortWrite(port);
 }
 
-void KitModelBoard::Out(int32_t port, const std::string& value) {
+void KitModelBoard::Out(int32_t port, std::string_view value) {
   if (port == 0x18) {
     monitor_.display_->setdat(value);
   } else if (port == 0x19) {

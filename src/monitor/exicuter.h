@@ -242,11 +242,11 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   void RefreshPanel();
   void AppendTraceLine(std::string_view address, std::string_view opcode);
   // What Setval last gave each register label, packed (see exicuter.cpp).
-  void ShowRegister(int i, engine::Label* label, const std::string& text);
+  void ShowRegister(int i, engine::Label* label, const ShortText& text);
   bool deferRefresh_ = false;
   bool refreshPending_ = false;
   engine::Label* shownLabel_[7] = {};
-  uint32_t shownRegs_[7] = {};
+  uint64_t shownRegs_[7] = {};
   engine::Label* shownFlagLabel_ = nullptr;
   unsigned shownFlags_ = 0;
 

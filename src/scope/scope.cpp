@@ -30,7 +30,7 @@ Scope::~Scope() = default;
 
 i8085::Registers Scope::KitRegisters(const Exicuter& x) const {
   i8085::Registers r;
-  const std::string* texts[] = {&x.B, &x.C, &x.D, &x.E, &x.H, &x.L, nullptr, &x.A};
+  const ShortText* texts[] = {&x.B, &x.C, &x.D, &x.E, &x.H, &x.L, nullptr, &x.A};
   for (int i = 0; i < 8; ++i)
     if (texts[i]) r.r[i] = KitBoard::ByteOf(*texts[i]);
   r.r[i8085::kF] = KitFlags(x);

@@ -43,7 +43,7 @@ uint8_t Shadow::Board::In(uint8_t port) const {
 void Shadow::Sync() {
   for (uint32_t a = 0; a < 0x10000; ++a) board_.mem[a] = KitBoard::ByteOf(x_.memory().PeekCell(static_cast<uint16_t>(a)));
   i8085::Registers r;
-  const std::string* texts[] = {&x_.B, &x_.C, &x_.D, &x_.E, &x_.H, &x_.L, nullptr, &x_.A};
+  const ShortText* texts[] = {&x_.B, &x_.C, &x_.D, &x_.E, &x_.H, &x_.L, nullptr, &x_.A};
   for (int i = 0; i < 8; ++i)
     if (texts[i]) r.r[i] = KitBoard::ByteOf(*texts[i]);
   r.r[i8085::kF] = static_cast<uint8_t>(KitFlags(x_) | 0x02);
@@ -92,7 +92,7 @@ void Shadow::AfterKitStep() {
     kitSide += name + " = " + kit;
     exactSide += name + " = " + exact;
   };
-  const std::pair<const char*, const std::string*> regs[] = {{"A", &x_.A}, {"B", &x_.B}, {"C", &x_.C}, {"D", &x_.D},
+  const std::pair<const char*, const ShortText*> regs[] = {{"A", &x_.A}, {"B", &x_.B}, {"C", &x_.C}, {"D", &x_.D},
                                                              {"E", &x_.E}, {"H", &x_.H}, {"L", &x_.L}};
   const int index[] = {i8085::kA, i8085::kB, i8085::kC, i8085::kD, i8085::kE, i8085::kH, i8085::kL};
   for (int i = 0; i < 7; ++i) {

@@ -117,7 +117,7 @@ class Fuzzer {
     ASSERT_LE(cpu.pointer, 0x10002);
     ASSERT_LE(cpu.executionCount, Exicuter::kTraceLimit);
     for (int32_t f : {cpu.Sign, cpu.Zero, cpu.AxCy, cpu.Par, cpu.Car, cpu.b2, cpu.b4, cpu.b6}) ASSERT_TRUE(f == 0 || f == 1);
-    const std::string* regs[] = {&cpu.A, &cpu.B, &cpu.C, &cpu.D, &cpu.E, &cpu.H, &cpu.L};
+    const ShortText* regs[] = {&cpu.A, &cpu.B, &cpu.C, &cpu.D, &cpu.E, &cpu.H, &cpu.L};
     const char* labels[] = {"Ae", "Be", "Ce", "De", "Ee", "He", "Le"};
     const bool shown = !kit.Text("Ae").empty();
     for (int i = 0; i < 7; ++i) {

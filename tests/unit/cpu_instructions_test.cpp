@@ -33,8 +33,8 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   return parts;
 }
 
-std::string* Register(Exicuter& cpu, const std::string& name) {
-  std::string* regs[] = {&cpu.A, &cpu.B, &cpu.C, &cpu.D, &cpu.E, &cpu.H, &cpu.L};
+ShortText* Register(Exicuter& cpu, const std::string& name) {
+  ShortText* regs[] = {&cpu.A, &cpu.B, &cpu.C, &cpu.D, &cpu.E, &cpu.H, &cpu.L};
   const std::string names = "ABCDEHL";
   if (name.size() != 1 || names.find(name[0]) == std::string::npos) return nullptr;
   return regs[names.find(name[0])];
@@ -54,7 +54,7 @@ void Apply(Kit& kit, const std::string& words) {
   for (const std::string& w : Split(words, ' ')) {
     const std::string key = w.substr(0, w.find('='));
     const std::string value = w.substr(w.find('=') + 1);
-    if (std::string* r = Register(cpu, key)) {
+    if (ShortText* r = Register(cpu, key)) {
       *r = value;
     } else if (key == "F") {
       kit.SetFlags(value);
@@ -79,7 +79,7 @@ void Check(Kit& kit, const std::string& words, const std::string& name) {
   for (const std::string& w : Split(words, ' ')) {
     const std::string key = w.substr(0, w.find('='));
     const std::string value = w.substr(w.find('=') + 1);
-    if (std::string* r = Register(cpu, key)) {
+    if (ShortText* r = Register(cpu, key)) {
       EXPECT_EQ(*r, value) << name << ": register " << key;
     } else if (key == "F") {
       EXPECT_EQ(kit.Flags(), value) << name << ": flags S Z AC P CY";

@@ -7,6 +7,7 @@
 
 #include "text/bin_convert.h"
 #include "text/hexconverter.h"
+#include "text/short_text.h"
 
 namespace {
 
@@ -140,6 +141,29 @@ TEST(BinConvert, LogicalOperationsSetTheKitsFlags) {
               (std::vector<int>{c.sign, c.zero, c.axcy, c.par, c.car}))
         << c.op << ' ' << c.s1 << ' ' << c.s2;
   }
+}
+
+// A register's text in place: every length up to seven, as written; one
+// word says the whole text, so texts that differ only past the shorter one's
+// end ("5" and "50", "" and "0") differ.
+TEST(ShortText, HoldsEachLengthAndComparesAsOneWord) {
+  const char* const texts[] = {"", "5", "3E", "100", "ABCD", "1F2E3", "000000", "FFFFFFF"};
+  for (const char* a : texts) {
+    const ShortText t(a);
+    EXPECT_EQ(t.size(), std::string_view(a).size()) << a;
+    EXPECT_EQ(t.view(), a);
+    EXPECT_EQ(t.str(), a);
+    for (const char* b : texts) EXPECT_EQ(t == ShortText(b), std::string_view(a) == b) << a << " / " << b;
+  }
+  EXPECT_NE(ShortText("5"), ShortText("50"));
+  EXPECT_NE(ShortText(""), ShortText("0"));
+  ShortText x("1"), y("AB");
+  x.swap(y);
+  EXPECT_EQ(x, "AB");
+  EXPECT_EQ(y, "1");
+  y.set_word(x.word());
+  EXPECT_EQ(y, "AB");
+  EXPECT_EQ("\n" + x + "|" + y, "\nAB|AB");
 }
 
 }  // namespace
