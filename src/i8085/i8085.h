@@ -107,6 +107,59 @@ struct Registers {
   bool flag(Flag fl) const { return (r[kF] & fl) != 0; }
 };
 
+// The registers as Run keeps them through a run: each one a variable of
+// its own, the eight of the array included, so that the compiler holds
+// them in machine registers (a byte array in memory, as Registers has it,
+// it keeps in memory and reads back at every instruction). The same names
+// as Registers, so that the processor's code serves both.
+struct RunRegisters {
+  struct Bytes {
+    uint8_t b, c, d, e, h, l, f, a;
+    // Every use names the register by a constant: the switch folds away.
+    uint8_t& operator[](std::size_t i) {
+      switch (i) {
+        case kB: return b;
+        case kC: return c;
+        case kD: return d;
+        case kE: return e;
+        case kH: return h;
+        case kL: return l;
+        case kF: return f;
+        default: return a;
+      }
+    }
+  } r;
+  uint16_t sp, pc;
+  uint8_t mask, pending;
+  bool ie, sod, halted;
+  uint64_t cycles, instructions;
+  bool trap, trapIe, rimAfterTrap;
+  uint64_t eiAt;
+
+  explicit RunRegisters(const Registers& x)
+      : r{x.r[kB], x.r[kC], x.r[kD], x.r[kE], x.r[kH], x.r[kL], x.r[kF], x.r[kA]},
+        sp(x.sp), pc(x.pc), mask(x.mask), pending(x.pending), ie(x.ie), sod(x.sod), halted(x.halted),
+        cycles(x.cycles), instructions(x.instructions), trap(x.trap), trapIe(x.trapIe),
+        rimAfterTrap(x.rimAfterTrap), eiAt(x.eiAt) {}
+  void StoreTo(Registers& x) const {
+    x.r = {r.b, r.c, r.d, r.e, r.h, r.l, r.f, r.a};
+    x.sp = sp, x.pc = pc, x.mask = mask, x.pending = pending, x.ie = ie, x.sod = sod, x.halted = halted;
+    x.cycles = cycles, x.instructions = instructions, x.trap = trap, x.trapIe = trapIe;
+    x.rimAfterTrap = rimAfterTrap, x.eiAt = eiAt;
+  }
+  Registers Value() const {
+    Registers x;
+    StoreTo(x);
+    return x;
+  }
+  uint16_t bc() const { return static_cast<uint16_t>(r.b << 8 | r.c); }
+  uint16_t de() const { return static_cast<uint16_t>(r.d << 8 | r.e); }
+  uint16_t hl() const { return static_cast<uint16_t>(r.h << 8 | r.l); }
+  void set_bc(uint16_t v) { r.b = static_cast<uint8_t>(v >> 8), r.c = static_cast<uint8_t>(v); }
+  void set_de(uint16_t v) { r.d = static_cast<uint8_t>(v >> 8), r.e = static_cast<uint8_t>(v); }
+  void set_hl(uint16_t v) { r.h = static_cast<uint8_t>(v >> 8), r.l = static_cast<uint8_t>(v); }
+};
+
 // The interrupt inputs. TRAP cannot be masked; RST 7.5, 6.5 and 5.5 are
 // taken when IE is set and SIM has not masked them, 7.5 first.
 enum class Interrupt : uint8_t { kTrap, kRst75, kRst65, kRst55 };
@@ -139,9 +192,9 @@ uint16_t Daa(uint8_t a, uint8_t f);
 // The processor's work on a registers value: Core's own, or (Run in the
 // WebAssembly build) a copy in a local variable that the compiler can keep
 // in the function's locals, no store to memory reaching it.
-template <class Board>
+template <class Board, class Regs = Registers>
 struct Exec {
-  Registers& regs;
+  Regs& regs;
   Board& board_;
   const Timing& t_;
 
@@ -331,17 +384,17 @@ class Core {
   // and stop see them only through stop's argument.
   template <class Stop>
   uint64_t Run(uint64_t n, Stop&& stop) {
-    // On a local copy the registers stay in locals of the function (or in
-    // machine registers), no store to memory reaching them.
-    Registers local = regs;
-    Exec<Board> e{local, board_, t_};
+    // On a local copy the registers stay in machine registers, no store
+    // to memory reaching them.
+    RunRegisters local(regs);
+    Exec<Board, RunRegisters> e{local, board_, t_};
     uint64_t done = 0;
     while (done < n) {
       if (e.Execute() == 0) break;
       ++done;
-      if (local.halted || stop(static_cast<const Registers&>(local))) break;
+      if (local.halted || stop(static_cast<const Registers&>(local.Value()))) break;
     }
-    regs = local;
+    local.StoreTo(regs);
     return done;
   }
 
@@ -396,8 +449,8 @@ class Core {
   case 0xC4 | (c << 3): return Finish(Call(Cond(c), op));                       \
   case 0xC7 | (c << 3): Rst(c * 8); break;
 
-template <class Board>
-inline int Exec<Board>::Execute() {
+template <class Board, class Regs>
+inline int Exec<Board, Regs>::Execute() {
   const int fetched = board_.Fetch(regs.pc);
   if (fetched < 0) {
     board_.Undefined(regs.pc);

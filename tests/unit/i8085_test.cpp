@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -409,6 +410,39 @@ TEST(I8085, SnapshotIsACopy) {
   EXPECT_EQ(m.cpu.regs.a(), 0);
   EXPECT_EQ(m.cpu.regs.pc, 0);
   EXPECT_EQ(m.cpu.regs.cycles, 0u);
+}
+
+// Run keeps the registers in a form of its own through a run: it must end
+// where as many single steps end, every register and latch as Step leaves
+// it, on random programs from random states.
+TEST(I8085, RunEndsWhereStepsEnd) {
+  std::mt19937 rng(85);
+  const auto byte = [&rng] { return static_cast<uint8_t>(rng()); };
+  const auto text = [](const i8085::Registers& r) {
+    std::ostringstream o;
+    for (uint8_t v : r.r) o << int{v} << ' ';
+    o << "sp=" << r.sp << " pc=" << r.pc << " mask=" << int{r.mask} << " pending=" << int{r.pending} << " ie=" << r.ie
+      << " sod=" << r.sod << " halted=" << r.halted << " T=" << r.cycles << " n=" << r.instructions << " trap=" << r.trap
+      << " trapIe=" << r.trapIe << " rimAfterTrap=" << r.rimAfterTrap << " eiAt=" << r.eiAt;
+    return o.str();
+  };
+  for (int program = 0; program < 200; ++program) {
+    Machine stepped, run;
+    for (auto& v : stepped.board.mem) v = byte();
+    i8085::Registers& r = stepped.cpu.regs;
+    for (auto& v : r.r) v = byte();
+    r.sp = static_cast<uint16_t>(rng()), r.pc = static_cast<uint16_t>(rng());
+    r.mask = byte() & 7, r.pending = byte() & 0x70, r.ie = rng() & 1, r.sod = rng() & 1;
+    r.trap = rng() & 1, r.trapIe = rng() & 1, r.rimAfterTrap = rng() & 1, r.eiAt = rng() % 4;
+    run.board.mem = stepped.board.mem;
+    run.cpu.regs = r;
+    const uint64_t n = 1 + rng() % 300;
+    for (uint64_t i = 0; i < n && !r.halted; ++i) stepped.cpu.Step();
+    run.cpu.Run(n, [](const i8085::Registers&) { return false; });
+    ASSERT_EQ(text(run.cpu.regs), text(r)) << "program " << program;
+    ASSERT_TRUE(run.board.mem == stepped.board.mem) << "program " << program;
+    ASSERT_EQ(run.board.out, stepped.board.out) << "program " << program;
+  }
 }
 
 // The model and the instruction table agree on every length: an
