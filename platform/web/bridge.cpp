@@ -416,7 +416,7 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_assemble(const char* utf8, int model, int
     out += "{\"line\":" + std::to_string(e.line) + ",\"col\":" + std::to_string(e.col) +
            ",\"message\":" + JsonUtf8(e.message) + "}";
   }
-  out += "],\"errorCount\":" + std::to_string(a.errors.size());
+  out += "],\"errorCount\":" + std::to_string(a.errors.size() + a.moreErrors);
   out += ",\"listing\":" + JsonUtf8(a.ok() ? asm85::ListingText(a) : std::string());
   out += ",\"start\":" + (a.start ? std::to_string(*a.start) : std::string("null"));
   out += ",\"segments\":" + SegmentsJson(a.segments);

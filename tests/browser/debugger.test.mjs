@@ -5,7 +5,7 @@
 // the listing and the memory view mark their breakpoints and run to here.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useKit, enterSimulator, state, frames, press, axeViolations } from './harness.mjs';
+import { useKit, enterSimulator, state, frames, press, axeViolations, asmSettled } from './harness.mjs';
 
 const kit = useKit();
 
@@ -49,6 +49,7 @@ test('a breakpoint on a listing row stops the run there; three steps back restor
   await page.locator('#editor .cm-content').waitFor();
   await page.evaluate((src) => window.kit85.setSource(src), SOURCE);
   await page.click('button[data-op="assemble"]');
+  await asmSettled(page);
   await page.waitForFunction(() => /2007/.test(document.querySelector('#listing').textContent));
 
   await page.locator('#listing').scrollIntoViewIfNeeded();
@@ -159,6 +160,7 @@ test('rows of the listing and the memory view mark breakpoints, however set, and
   await page.locator('#editor .cm-content').waitFor();
   await page.evaluate((src) => window.kit85.setSource(src), SOURCE);
   await page.click('button[data-op="assemble"]');
+  await asmSettled(page);
   await page.waitForFunction(() => /2007/.test(document.querySelector('#listing').textContent));
   await frames(page, 2);
   const lstBp = (a) => page.locator(`#listing .lst-row[data-addr="${a}"] button[data-act="bp"]`);

@@ -177,6 +177,13 @@ export async function press(page, ...names) {
   }
 }
 
+// Assemble, Run and a HEX file put a program into memory in the store's
+// turn, a moment after the press: waits until the Program tab's status
+// says how it went.
+export async function asmSettled(page) {
+  await page.waitForFunction(() => document.querySelector('#asm-status').dataset.kind !== 'busy');
+}
+
 export function state(page) {
   return page.evaluate(() => window.kit85.state());
 }

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import {
-  useKit, enterSimulator, press, state, runFrom, waitForRunEnd, frames, waitForStored,
+  useKit, enterSimulator, press, state, runFrom, waitForRunEnd, frames, waitForStored, asmSettled,
 } from './harness.mjs';
 
 const kit = useKit();
@@ -45,6 +45,7 @@ test('a program typed into the editor: its error marked at its line, fixed, asse
   // A typo on line 3: MVX is no mnemonic. (Enter keeps the indentation.)
   await typeSource(page, '\tORG 2000H\n\bSTART:\tMVI A,05H\n\tMVX B,07H\nADD B\nSTA 2050H\nHLT');
   await page.click('button[data-op="assemble"]');
+  await asmSettled(page);
   const errors = page.locator('#asm-errors li');
   assert.equal(await errors.count(), 1);
   assert.match(await errors.first().textContent(), /^Line 3, column \d+: .*MVX/);
@@ -60,6 +61,7 @@ test('a program typed into the editor: its error marked at its line, fixed, asse
   await page.keyboard.type('\tMVI B,07H');
   assert.equal(await page.evaluate(() => window.kit85.source()), '\tORG 2000H\nSTART:\tMVI A,05H\n\tMVI B,07H\n\tADD B\n\tSTA 2050H\n\tHLT');
   await page.click('button[data-op="assemble"]');
+  await asmSettled(page);
   assert.equal(await errors.count(), 0);
   assert.deepEqual(await errorLines(page), []);
   assert.match(await page.textContent('#asm-status'), /Assembled: 9 bytes in memory at 2000h–2008h/);
@@ -105,6 +107,7 @@ test('Run assembles and starts the program; single stepping marks the next instr
   await openProgramTab(page);
   await page.evaluate(() => window.kit85.setSource('\tORG 2100H\n\tMVI A,01H\n\tINR A\n\tHLT\n\tEND 2102H\n'));
   await page.click('button[data-op="runprogram"]');
+  await asmSettled(page);
   await waitForRunEnd(page);
   // END names 2102h: the run starts at the INR, so A is only one more than 00.
   let st = await state(page);
@@ -161,6 +164,7 @@ test('the source stays across reloads; an example replaces it only after asking'
   await page.click('#confirm-replace-ok');
   await page.waitForFunction(() => window.kit85.source().startsWith('; Addition of two 8-bit numbers'));
   await page.click('button[data-op="runprogram"]');
+  await asmSettled(page);
   await waitForRunEnd(page);
   assert.equal(await page.evaluate(() => window.kit85.load(0x2052)), '21');
   assert.equal(await page.evaluate(() => window.kit85.load(0x2053)), '01');

@@ -6,12 +6,18 @@
 //
 // The source is kept in local storage under the kit's prefix, as
 // "kit85:page.source"; the kit's store leaves the page's entries alone, and
-// its memory reset does not touch them.
+// its memory reset does not touch them. Tabs of the page share that copy:
+// a tab follows the source another tab stored (see followOtherTab).
+//
+// Assembling and loading a HEX file put a program into memory as one unit,
+// in the store's turn (withStoreLock): another tab's writes land wholly
+// before or after it, and a store too full for any of it takes none of it.
 import { page, $, pageOps, frameHooks } from './context.js';
 import { apply } from './changes.js';
 import { click } from './sound.js';
 import { selectTab } from './input.js';
 import { SHARE_PREFIX, ShareError, encodeSource, decodeFragment } from './share.js';
+import { withStoreLock, sourceRefused } from './store-sync.js';
 
 const SOURCE_KEY = 'kit85:page.source';
 // "1" while the source holds edits that are saved nowhere but here: no
@@ -63,7 +69,9 @@ function store(key, value) {
   try {
     localStorage.setItem(key, value);
   } catch (e) {
-    status(`The browser refused to keep the source (${e.name}): save it as a .asm file.`, 'error');
+    // Told where it stays in view until dismissed: the status line is the
+    // next assembly's.
+    sourceRefused();
   }
 }
 
@@ -85,9 +93,34 @@ function isDirty() {
   return stored(DIRTY_KEY) === '1' && sourceText().trim() !== '';
 }
 
+// True while the editor takes the text another tab stored: that is no
+// edit of this tab's.
+let following = false;
+
 function onEdited(text) {
+  if (following) return;
   store(SOURCE_KEY, text);
   store(DIRTY_KEY, '1');
+}
+
+// Another tab stored its source: this tab's editor takes it (an undoable
+// change, so Undo brings this tab's text back), as every tab shows the
+// same memory. The unsaved flag is the other tab's, stored with it.
+function followOtherTab(text) {
+  if (text === null || text === sourceText()) return;
+  following = true;
+  try {
+    if (editor) editor.setText(text);
+    else {
+      fallbackText = text;
+      const ta = $('#editor textarea');
+      if (ta) ta.value = text;
+    }
+  } finally {
+    following = false;
+  }
+  clearErrors();
+  status('The source was changed in another tab of the kit: this tab shows it too (Undo brings back the text it had).', '');
 }
 
 // Puts text into the editor (an undoable change); `clean` when the text is
@@ -133,19 +166,24 @@ const hex4 = (v) => v.toString(16).toUpperCase().padStart(4, '0');
 
 // The assembler counts columns in the bytes of a line's UTF-8; the editor
 // in its UTF-16 units.
-function editorColumn(text, line, col) {
-  const l = text.split('\n')[line - 1];
+function editorColumn(lines, line, col) {
+  const l = lines[line - 1];
   if (l === undefined || col <= 1) return col;
+  // A line of plain ASCII counts the same either way.
+  if (!/[^\x00-\x7f]/.test(l)) return col;
   const bytes = new TextEncoder().encode(l).subarray(0, col - 1);
   return new TextDecoder().decode(bytes).length + 1;
 }
 
-function showErrors(errors, text) {
+// The kit sends the first errors (about a hundred) and the count of all;
+// the rest are told as a count.
+function showErrors(errors, text, count = errors.length) {
   const list = $('#asm-errors');
   list.textContent = '';
   const marks = [];
+  const lines = text.split('\n');
   for (const e of errors) {
-    const col = editorColumn(text, e.line, e.col);
+    const col = editorColumn(lines, e.line, e.col);
     marks.push({ line: e.line, col, message: e.message });
     const li = document.createElement('li');
     const b = document.createElement('button');
@@ -155,6 +193,13 @@ function showErrors(errors, text) {
     b.dataset.col = String(col);
     b.textContent = `Line ${e.line}, column ${col}: ${e.message}`;
     li.appendChild(b);
+    list.appendChild(li);
+  }
+  if (count > errors.length) {
+    const li = document.createElement('li');
+    li.className = 'asm-error-more';
+    const more = count - errors.length;
+    li.textContent = `… and ${more} more error${more === 1 ? '' : 's'} after line ${errors[errors.length - 1].line}.`;
     list.appendChild(li);
   }
   if (editor) editor.setErrors(marks);
@@ -174,22 +219,48 @@ function startOf(result) {
   return first ? first.address : null;
 }
 
-// Assembles the source; with `write`, into memory. Returns the result, or
-// null when it could not go into memory.
+// Why a program did not go into memory, for the status line.
+function refusal(result) {
+  if (!result.refusedCells) return `Not written to memory: ${result.refused}.`;
+  return `Not written to memory: ${result.refused}, so nothing of this program was written ` +
+    `(${result.refusedCells} cell${result.refusedCells === 1 ? '' : 's'} would not fit); memory is as it was.`;
+}
+
+// Runs fn (which puts a program into memory) in the store's turn, the
+// status saying so until then; resolves with fn's result. Turns come in
+// the order asked, this tab's and the others'.
+function inStoreTurn(what, fn) {
+  status(what, 'busy');
+  return withStoreLock(fn).catch((e) => {
+    console.error('Kit85:', e);
+    status(`Nothing was written to memory: ${e.message}.`, 'error');
+    return null;
+  });
+}
+
+// Assembles the source; with `write`, into memory (in the store's turn,
+// so a promise of the result then). Returns the result, or null when it
+// could not go into memory.
 function assemble(write) {
+  if (!write) return assembleNow(false);
+  return inStoreTurn('Assembling…', () => assembleNow(true));
+}
+
+function assembleNow(write) {
   const text = sourceText();
   const model = kitModel();
   const result = JSON.parse(callWithText('kit85_assemble', text, model, write ? 1 : 0));
   $('#listing').textContent = result.listing;
   if (!result.ok) {
-    showErrors(result.errors, text);
-    const n = result.errors.length;
+    const n = result.errorCount ?? result.errors.length;
+    showErrors(result.errors, text, n);
     status(`${n} error${n === 1 ? '' : 's'}: nothing was written to memory.`, 'error');
     return null;
   }
   clearErrors();
   if (result.refused) {
-    status(`Not written to memory: ${result.refused}.`, 'error');
+    apply();
+    status(refusal(result), 'error');
     return null;
   }
   if (write) assembled = { text, model };
@@ -217,7 +288,7 @@ function onAssemble() {
   assemble(true);
 }
 
-function onRun() {
+async function onRun() {
   click();
   const st = JSON.parse(page.kit.state());
   if (st.RunExecute) {
@@ -226,7 +297,7 @@ function onRun() {
   }
   const text = sourceText();
   let result;
-  if (!assembled || assembled.text !== text || assembled.model !== kitModel()) result = assemble(true);
+  if (!assembled || assembled.text !== text || assembled.model !== kitModel()) result = await assemble(true);
   else result = JSON.parse(callWithText('kit85_assemble', text, kitModel(), 0));
   if (!result || !result.ok) return;
   const start = startOf(result);
@@ -283,13 +354,18 @@ function onSaveHex() {
 }
 
 function loadHex(text, name) {
+  return inStoreTurn("Loading the file into memory…", () => loadHexNow(text, name));
+}
+
+function loadHexNow(text, name) {
   const r = JSON.parse(callWithText('kit85_hex_import', text));
   if (r.error) {
     status(`${name}: line ${r.error.line}: ${r.error.message}. Nothing was written to memory.`, 'error');
     return;
   }
   if (r.refused) {
-    status(`${name}: not written to memory: ${r.refused}.`, 'error');
+    apply();
+    status(`${name}: ${refusal(r).replace(/^N/, 'n')}`, 'error');
     return;
   }
   apply();
@@ -483,6 +559,9 @@ export async function initProgram() {
   // A shown editor measures itself again (it may have been laid out hidden).
   $('#tab-program').addEventListener('click', () => editor && editor.view.requestMeasure());
   window.addEventListener('hashchange', () => whenSimulator(openLink));
+  window.addEventListener('storage', (e) => {
+    if (e.storageArea === window.localStorage && e.key === SOURCE_KEY) followOtherTab(stored(SOURCE_KEY));
+  });
   const wide = window.matchMedia(WIDE);
   placePanel(wide.matches);
   wide.addEventListener('change', (ev) => placePanel(ev.matches));
