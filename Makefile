@@ -61,6 +61,7 @@ bench: native web
 	./$(BUILD)/bench/debug_bench
 	./$(BUILD)/bench/asm_bench
 	./$(BUILD)/bench/exact_bench
+	./$(BUILD)/bench/lab_bench
 	./$(BUILD)/bench/speed_bench
 	./$(BUILD)/bench/shadow_bench
 	./$(BUILD)/bench/serve_bench

@@ -1,0 +1,151 @@
+// The bench's commands: what each refuses and with what message (and that
+// a refused line changes nothing), the bench file read and written back,
+// taking wires and chips off, and the page's traces.
+#include <gtest/gtest.h>
+
+#include "lab/bench.h"
+
+namespace {
+
+using lab::Bench;
+
+TEST(Bench, RefusesWhatCannotBeBuiltAndChangesNothing) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"device 8255 18", "ports 18h and 19h are the kit's display: no device there"},
+      {"device 8253 16", "ports 18h and 19h are the kit's display: no device there"},
+      {"device 8255 82", "port 82h is taken by 8255@80"},
+      {"device 8255 FE", "8255@FE would reach past port FFh"},
+      {"device 8259 90", "device takes 8255, 8253 or 8254, not \"8259\""},
+      {"device 8255 9", "device takes its first port as two hexadecimal digits"},
+      {"device 8253 90 0", "a timer's clock is a rate in Hz from 1 to 10000000"},
+      {"device 8253 90 20000000", "a timer's clock is a rate in Hz from 1 to 10000000"},
+      {"device 8255 90 1", "too many words for device 8255"},
+      {"wire leds 8255@90.A", "no chip 8255@90 on the bench"},
+      {"wire leds 8255@80.X", "8255@80 has no pin \"X\" (A, B, C, CL, CH, PA0-PA7, PB0-PB7, PC0-PC7)"},
+      {"wire leds PA0", "no pin \"PA0\" (a pin is CHIP@PP.PIN, such as 8255@80.A, or TRAP, RST7.5, RST6.5, RST5.5, SID, SOD)"},
+      {"wire buzzer 8255@80.A", "buzzer takes one line, such as 8255@80.PC0 or 8253@84.OUT0, not the group 8255@80.A"},
+      {"wire leds", "wire needs a board and its pins, or two pins"},
+      {"wire traffic 8255@80.A", "usage: wire traffic PORT PORT"},
+      {"wire sevenseg 8255@80.A 8255@80.B dim", "sevenseg takes cathode or anode and a number of digits from 1 to 8, not \"dim\""},
+      {"wire 8255@80.A 8255@80.PC0", "8255@80.A and 8255@80.PC0 are not of one width"},
+      {"wire 8255@80.PC0 8255@80.PC0", "a pin joined to itself"},
+      {"wire leds leds", "no pin \"leds\" (a pin is CHIP@PP.PIN, such as 8255@80.A, or TRAP, RST7.5, RST6.5, RST5.5, SID, SOD)"},
+      {"set switches 0F", "no switches board on the bench (wire switches PORT first)"},
+      {"set knob 9 10", "usage: set knob N HH (N from 0 to 7)"},
+      {"set key 4 0 1", "usage: set key R C 0|1 (R and C from 0 to 3)"},
+      {"set lamp 1", "set takes switches, knob or key, not \"lamp\""},
+      {"unwire leds", "no leds board on the bench"},
+      {"unwire RST7.5", "no wire at RST7.5"},
+      {"remove 8255@90", "no chip 8255@90 on the bench"},
+      {"frobnicate", "no bench command \"frobnicate\" (device, wire, set, unwire, remove, reset, clear)"},
+  };
+  Bench bench;
+  ASSERT_EQ(bench.Command("device 8255 80"), "");
+  const std::string before = bench.StateJson();
+  for (const Case& c : cases) {
+    EXPECT_EQ(bench.Command(c.line), c.message) << c.line;
+    EXPECT_EQ(bench.StateJson(), before) << c.line;
+  }
+}
+
+TEST(Bench, TheBusIsActiveOnlyWithAChipOrAWiredLine) {
+  Bench bench;
+  EXPECT_FALSE(bench.bus().active());
+  ASSERT_EQ(bench.Command("device 8253 84"), "");
+  EXPECT_TRUE(bench.bus().active());
+  ASSERT_EQ(bench.Command("wire 8253@84.OUT0 RST7.5"), "");
+  ASSERT_EQ(bench.Command("remove 8253@84"), "");
+  EXPECT_FALSE(bench.bus().active());
+  EXPECT_EQ(bench.StateJson(), "{\"time\":0,\"chips\":{},\"wires\":[]}");
+}
+
+TEST(Bench, AFileReadBackGivesTheSameBench) {
+  Bench bench;
+  for (const char* line : {"device 8255 80", "device 8254 84 2000000", "wire leds 8255@80.A",
+                           "wire switches 8255@80.B", "wire sevenseg 8255@80.A 8255@80.CL anode 3",
+                           "wire adc 8255@80.A 8255@80.B 8255@80.PC0 8255@80.PC1 8255@80.PC7",
+                           "wire keys 8255@80.CL 8255@80.CH", "wire 8254@84.OUT2 RST6.5",
+                           "wire scope 8254@84.OUT2 SOD", "set switches 5A", "set knob 7 C4", "set key 3 2 1"})
+    ASSERT_EQ(bench.Command(line), "") << line;
+  const std::string file = bench.SaveJson();
+  EXPECT_EQ(file,
+            "{\"bench\":1,\"devices\":[{\"chip\":\"8255\",\"port\":\"80\"},{\"chip\":\"8254\",\"port\":\"84\",\"hz\":2000000}],"
+            "\"wires\":[[\"leds\",\"8255@80.A\"],[\"switches\",\"8255@80.B\"],[\"sevenseg\",\"8255@80.A\",\"8255@80.CL\","
+            "\"anode\",\"3\"],[\"adc\",\"8255@80.A\",\"8255@80.B\",\"8255@80.PC0\",\"8255@80.PC1\",\"8255@80.PC7\"],"
+            "[\"keys\",\"8255@80.CL\",\"8255@80.CH\"],[\"8254@84.OUT2\",\"RST6.5\"],[\"scope\",\"8254@84.OUT2\",\"SOD\"]],"
+            "\"inputs\":{\"switches\":\"5A\",\"knob7\":\"C4\",\"key32\":1}}");
+  Bench copy;
+  ASSERT_EQ(copy.Command("device 8255 40"), "");
+  ASSERT_EQ(copy.LoadJson(file), "");
+  EXPECT_EQ(copy.SaveJson(), file);
+  EXPECT_EQ(copy.StateJson(), bench.StateJson());
+}
+
+TEST(Bench, ABadFileIsRefusedWholeAndLeavesTheBenchAsItWas) {
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"{\"bench\":1,", "the bench file is not JSON: a member without its name at character 12"},
+      {"[1]", "the bench file is not a JSON object"},
+      {"{\"devices\":[]}", "the bench file needs \"bench\":1"},
+      {"{\"bench\":2}", "the bench file needs \"bench\":1"},
+      {"{\"bench\":1,\"chips\":[]}", "the bench file has an unknown key \"chips\" (bench, devices, wires, inputs)"},
+      {"{\"bench\":1,\"devices\":[{\"chip\":\"8255\"}]}", "a device is {\"chip\":\"8255\",\"port\":\"80\"} (and \"hz\" for a timer)"},
+      {"{\"bench\":1,\"devices\":[{\"chip\":\"8255\",\"port\":\"18\"}]}", "ports 18h and 19h are the kit's display: no device there"},
+      {"{\"bench\":1,\"wires\":[[\"leds\",\"8255@80.A\"]]}", "no chip 8255@80 on the bench"},
+      {"{\"bench\":1,\"wires\":[\"leds\"]}", "a wire is a list of words, such as [\"leds\",\"8255@80.A\"]"},
+      {"{\"bench\":1,\"inputs\":{\"knob0\":\"80\"}}", "no adc board on the bench (wire adc ... first)"},
+  };
+  Bench bench;
+  ASSERT_EQ(bench.Command("device 8255 40"), "");
+  ASSERT_EQ(bench.Command("wire leds 8255@40.A"), "");
+  const std::string before = bench.SaveJson();
+  for (const Case& c : cases) {
+    EXPECT_EQ(bench.LoadJson(c.file), c.message) << c.file;
+    EXPECT_EQ(bench.SaveJson(), before) << c.file;
+  }
+  EXPECT_EQ(bench.LoadFile("/nonexistent/lab.json"), "cannot read /nonexistent/lab.json");
+}
+
+TEST(Bench, UnwireAndRemoveTakeOffWhatTheyName) {
+  Bench bench;
+  for (const char* line : {"device 8255 80", "device 8253 84", "wire leds 8255@80.A", "wire buzzer 8253@84.OUT0",
+                           "wire 8253@84.OUT0 RST7.5", "wire 8253@84.OUT1 8253@84.GATE2", "wire stepper 8255@80.CL"})
+    ASSERT_EQ(bench.Command(line), "") << line;
+  ASSERT_EQ(bench.Command("unwire RST7.5"), "");
+  EXPECT_NE(bench.BoardJson("buzzer"), "");  // the buzzer stays on OUT0
+  ASSERT_EQ(bench.Command("remove 8253@84"), "");
+  EXPECT_EQ(bench.BoardJson("buzzer"), "");
+  ASSERT_EQ(bench.Command("unwire leds"), "");
+  EXPECT_EQ(bench.SaveJson(),
+            "{\"bench\":1,\"devices\":[{\"chip\":\"8255\",\"port\":\"80\"}],\"wires\":[[\"stepper\",\"8255@80.CL\"]],"
+            "\"inputs\":{}}");
+  // A board wired again is rewired, its inputs kept.
+  ASSERT_EQ(bench.Command("wire switches 8255@80.A"), "");
+  ASSERT_EQ(bench.SetInput("switches", "81"), "");
+  ASSERT_EQ(bench.Command("wire switches 8255@80.B"), "");
+  EXPECT_EQ(bench.BoardJson("switches"), "\"81\"");
+  ASSERT_EQ(bench.Command("clear"), "");
+  EXPECT_TRUE(bench.empty());
+}
+
+TEST(Bench, ScopeTracesAreTheLevelsSinceATime) {
+  Bench bench;
+  ASSERT_EQ(bench.Command("device 8253 84 3072000"), "");
+  ASSERT_EQ(bench.Command("wire scope 8253@84.OUT0"), "");
+  lab::Bus& bus = bench.bus();
+  bus.Out(0x87, 0x16);  // counter 0, low byte, mode 3
+  bus.Out(0x84, 10);    // at time 10: loaded at 11, a period of 10
+  bus.Elapse(40);
+  EXPECT_EQ(bench.ScopeJson(20),
+            "{\"time\":40,\"hz\":3072000,\"traces\":[{\"name\":\"8253@84.OUT0\",\"points\":[[20,0],[21,1],[26,0],[31,1],"
+            "[36,0]]}]}");
+}
+
+}  // namespace
