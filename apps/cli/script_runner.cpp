@@ -148,6 +148,12 @@ class Runner {
   }
 
   void Line(const std::string& raw);
+  // Stores breakpoint changes held over a run of break and unbreak lines.
+  void ReleaseBreakpoints() {
+    if (MainScene* m = app().main(); m != nullptr && m->debugger->breakpoints().held()) {
+      m->debugger->breakpoints().Release();
+    }
+  }
 
  private:
   KitApp& app() { return *session_->app; }
@@ -212,6 +218,13 @@ void Runner::Line(const std::string& raw) {
   }
 
   const std::vector<std::string> w = Words(line);
+  // A run of break and unbreak lines stores the list once, when the run
+  // ends (before any other line, and before the script waits for input).
+  if (cmd == "break" || cmd == "unbreak") {
+    if (MainScene* m = app().main(); m != nullptr) m->debugger->breakpoints().Hold();
+  } else {
+    ReleaseBreakpoints();
+  }
   if (kActions.count(cmd)) {
     Arity(w, 1);
     Press(cmd);
@@ -356,7 +369,10 @@ int RunScript(std::istream& in, std::ostream& out, std::ostream& err, engine::Pr
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     try {
       runner.Line(line);
+      // The next read may wait: nothing held over it.
+      if (in.rdbuf()->in_avail() <= 0) runner.ReleaseBreakpoints();
     } catch (const LineError& e) {
+      runner.ReleaseBreakpoints();
       out.flush();
       err << "error: line " << number << ": " << e.message << '\n';
       return 2;
@@ -371,6 +387,7 @@ int RunScript(std::istream& in, std::ostream& out, std::ostream& err, engine::Pr
   }
   // Committed here rather than when the kit closes, so that a failure is
   // reported instead of ending the process.
+  runner.ReleaseBreakpoints();
   store.EndFrame();
   return 0;
 }

@@ -296,6 +296,13 @@ class Server {
             const auto result = c.reader.Read(c.in);
             if (result == serve::RequestReader::Result::kDone) {
               serve::Answer answer = serve::AnswerRequest(c.reader.request(), rootFd_, std::time(nullptr));
+              if (answer.outOfFiles && !saidOutOfFiles_) {
+                // Once: a server out of descriptors would otherwise fill the
+                // log with a line a request.
+                std::cerr << "kit85 serve: out of file descriptors: answering 503 (Retry-After) until some are free; "
+                             "raise the limit (ulimit -n) for more connections at once\n";
+                saidOutOfFiles_ = true;
+              }
               c.in.erase(0, c.reader.headLength());
               Begin(c, std::move(answer));
               continue;
@@ -423,6 +430,7 @@ class Server {
   const int rootFd_;
   int epoll_ = -1;
   bool listening_ = false;
+  bool saidOutOfFiles_ = false;
   std::size_t maxConnections_ = 1000;
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -90,6 +91,7 @@ const char* Reason(int status) {
     case 414: return "URI Too Long";
     case 416: return "Range Not Satisfiable";
     case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
     case 505: return "HTTP Version Not Supported";
     default: return "Error";
   }
@@ -104,6 +106,7 @@ const char* TextFor(int status) {
     case 414: return "The request's target is too long.\n";
     case 416: return "That range is not in the file.\n";
     case 431: return "The request's header fields are too many or too large.\n";
+    case 503: return "The server has no file descriptor free for the moment; try again shortly.\n";
     case 505: return "Only HTTP/1.0 and HTTP/1.1 are served here.\n";
     default: return "Bad request.\n";
   }
@@ -148,6 +151,7 @@ Answer TextAnswer(int status, bool headOnly, bool close, bool http10, std::time_
   Field(answer.head, "Content-Type", "text/plain; charset=utf-8");
   Field(answer.head, "Content-Length", std::to_string(text.size()));
   if (status == 405) Field(answer.head, "Allow", "GET, HEAD");
+  if (status == 503) Field(answer.head, "Retry-After", "1");
   EndHead(answer, http10);
   if (!headOnly) answer.body = text;
   return answer;
@@ -190,6 +194,21 @@ bool NoneMatchHits(std::string_view value, const std::string& tag) {
     if (element == "*" || WithoutWeak(element) == tag) return true;
   }
   return false;
+}
+
+// The path of an absolute-form target ("http://host:8085/app.js?x" gives
+// "/app.js?x"), which a server must accept (RFC 9112, 3.2.2); any other
+// target as it is.
+std::string_view OriginForm(std::string_view target) {
+  const auto colon = target.find("://");
+  if (colon == std::string_view::npos || target[0] == '/') return target;
+  const auto scheme = target.substr(0, colon);
+  if (!EqualsNoCase(scheme, "http") && !EqualsNoCase(scheme, "https")) return target;
+  const auto rest = target.substr(colon + 3);
+  const auto path = rest.find_first_of("/?");
+  if (path == std::string_view::npos) return "/";
+  if (rest[path] == '?') return "/";  // no file is named by a query alone
+  return rest.substr(path);
 }
 
 }  // namespace
@@ -389,15 +408,21 @@ Answer AnswerRequest(const Request& request, int rootFd, std::time_t now) {
   const bool headOnly = request.method == "HEAD";
 
   // A body is read and dropped; one of unknown length (chunked) is not read,
-  // so the connection ends after the answer.
-  std::uint64_t bodyLength = 0;
+  // so the connection ends after the answer. Lengths that differ, in any
+  // order, are refused: taking either would let a request hide in a body.
+  std::optional<std::uint64_t> length;
   if (request.Field("transfer-encoding")) close = true;
+  int hosts = 0;
   for (const auto& [name, value] : request.fields) {
+    if (name == "host") ++hosts;
     if (name != "content-length") continue;
-    const auto length = ParseDigits(Trim(value));
-    if (!length || (bodyLength != 0 && *length != bodyLength)) return TextAnswer(400, headOnly, true, http10, now);
-    bodyLength = *length;
+    const auto given = ParseDigits(Trim(value));
+    if (!given || (length && *given != *length)) return TextAnswer(400, headOnly, true, http10, now);
+    length = given;
   }
+  const std::uint64_t bodyLength = length.value_or(0);
+  // HTTP/1.1 requires exactly one Host field (RFC 9112, 3.2).
+  if (!http10 && hosts != 1) return TextAnswer(400, headOnly, true, http10, now);
   if (bodyLength > kMaxBody) return TextAnswer(413, headOnly, true, http10, now);
   const auto withBody = [&](Answer answer) {
     answer.discard = close ? 0 : bodyLength;
@@ -406,7 +431,7 @@ Answer AnswerRequest(const Request& request, int rootFd, std::time_t now) {
 
   if (request.method != "GET" && !headOnly) return withBody(TextAnswer(405, false, close, http10, now));
 
-  const auto names = TargetNames(request.target);
+  const auto names = TargetNames(OriginForm(request.target));
   // The .gz beside a file is that file's compressed copy, never a file of
   // its own.
   const auto isCopy = [](const std::string& name) {
@@ -414,7 +439,15 @@ Answer AnswerRequest(const Request& request, int rootFd, std::time_t now) {
   };
   struct stat plainInfo {};
   const int plainFd = names && !isCopy(names->back()) ? OpenBeneath(rootFd, *names, plainInfo) : -1;
-  if (plainFd < 0) return withBody(TextAnswer(404, headOnly, close, http10, now));
+  if (plainFd < 0) {
+    // Out of descriptors is no missing file: ask the client to come back.
+    if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) {
+      Answer busy = TextAnswer(503, headOnly, true, http10, now);
+      busy.outOfFiles = true;
+      return busy;
+    }
+    return withBody(TextAnswer(404, headOnly, close, http10, now));
+  }
 
   // The compressed copy counts only while it is as new as the file: a file
   // edited after the build is sent as it is now.

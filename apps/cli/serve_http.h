@@ -90,6 +90,7 @@ struct Answer {
   std::uint64_t length = 0;
   bool close = false;  // the connection ends after this answer
   std::uint64_t discard = 0;  // bytes of request body to drop after the head
+  bool outOfFiles = false;    // a 503: no descriptor was free to open the file
 };
 
 // The answer to `request` from the folder `rootFd`. `now` stamps the Date.

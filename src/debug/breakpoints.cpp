@@ -31,6 +31,12 @@ void Breakpoints::Load() {
 void Breakpoints::Forget() {
   bits_.fill(0);
   count_ = 0;
+  dirty_ = false;
+}
+
+void Breakpoints::Release() {
+  held_ = false;
+  if (dirty_) Store();
 }
 
 bool Breakpoints::Set(uint16_t address) {
@@ -59,11 +65,17 @@ std::vector<uint16_t> Breakpoints::List() const {
 }
 
 void Breakpoints::Store() {
+  if (held_) {
+    dirty_ = true;
+    return;
+  }
+  dirty_ = false;
   if (count_ == 0) {
     store_.Erase(kKey);
     return;
   }
   std::string text;
+  text.reserve(count_ * 5);
   for (uint16_t a : List()) {
     if (!text.empty()) text += ' ';
     text += Hexconverter::Tohexadecimal4D(a);

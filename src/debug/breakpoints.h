@@ -27,9 +27,17 @@ class Breakpoints {
 
   bool Has(uint16_t address) const { return (bits_[address >> 6] >> (address & 63)) & 1; }
   std::size_t size() const { return count_; }
-  // Each returns whether it changed anything; a change is stored at once.
+  // Each returns whether it changed anything; a change is stored at once,
+  // or at Release while the list is held.
   bool Set(uint16_t address);
   bool Clear(uint16_t address);
+  // While held, changes are kept here and the list is stored once at
+  // Release: a script that sets thousands of breakpoints in a row writes
+  // the list once, not once a breakpoint (which costs the whole list each
+  // time). Release without a change writes nothing.
+  void Hold() { held_ = true; }
+  void Release();
+  bool held() const { return held_; }
   void Toggle(uint16_t address) {
     if (!Set(address)) Clear(address);
   }
@@ -42,6 +50,8 @@ class Breakpoints {
   engine::PrefStore& store_;
   std::array<uint64_t, 1024> bits_{};
   std::size_t count_ = 0;
+  bool held_ = false;
+  bool dirty_ = false;  // held changes not yet stored
 };
 
 }  // namespace debug

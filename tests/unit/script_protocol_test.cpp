@@ -179,6 +179,35 @@ TEST(ScriptLines, RestartKeepsOnlyTheStore) {
   EXPECT_NE(r.out.find("\"digits\":\"      \""), std::string::npos) << r.out;
 }
 
+// A run of break lines stores the list once, when the run ends, and the
+// stored list is whole: setting every address costs one write of the list,
+// not one a breakpoint.
+TEST(ScriptLines, ARunOfBreakpointsIsStoredOnce) {
+  struct Counting : engine::MemoryPrefStore {
+    void SetString(std::string_view key, std::string_view value) override {
+      if (key == "breakpoints") ++writes;
+      MemoryPrefStore::SetString(key, value);
+    }
+    int writes = 0;
+  } store;
+  std::string script;
+  for (int a = 0; a < 0x10000; ++a) {
+    char line[16];
+    std::snprintf(line, sizeof line, "break %04X\n", a);
+    script += line;
+  }
+  script += "unbreak 0001\npref breakpoints\nbreak 0001\nunbreak 0000\n";
+  std::istringstream in(script);
+  std::ostringstream out, err;
+  EXPECT_EQ(cli::RunScript(in, out, err, store), 0) << err.str();
+  EXPECT_EQ(store.writes, 2);
+  const std::string listed = out.str();
+  ASSERT_EQ(listed.size(), 5 * 0xFFFFu - 1 + 3);  // 65535 addresses, quotes, newline
+  EXPECT_EQ(listed.substr(0, 17), "\"0000 0002 0003 0");
+  EXPECT_EQ(listed.substr(listed.size() - 7), " FFFF\"\n");
+  EXPECT_EQ(store.GetString("breakpoints").substr(0, 10), "0001 0002 ");
+}
+
 // The binary itself.
 class KitCommand : public ::testing::Test {
  protected:

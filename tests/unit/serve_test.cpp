@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,8 +46,10 @@ void WriteFile(const fs::path& path, const std::string& content) {
 // A `kit85 serve` process with its standard output and error on pipes.
 class Child {
  public:
+  // With fdHeadroom, the child may open only that many more descriptors
+  // than it holds at the start (RLIMIT_NOFILE set just before the exec).
   Child(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
-        bool clearRootEnv = true) {
+        bool clearRootEnv = true, int fdHeadroom = 0) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
     pid_ = ::fork();
@@ -57,6 +60,15 @@ class Child {
       ::close(err[0]);
       if (clearRootEnv) ::unsetenv("KIT85_WEB_ROOT");
       for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+      if (fdHeadroom > 0) {
+        // A new descriptor takes the lowest free number below the limit.
+        int free = 0, limit = 0;
+        while (free < fdHeadroom) free += ::fcntl(limit++, F_GETFD) == -1 ? 1 : 0;
+        rlimit r{};
+        ::getrlimit(RLIMIT_NOFILE, &r);
+        r.rlim_cur = r.rlim_max = static_cast<rlim_t>(limit);  // the server raises a soft limit to the hard
+        ::setrlimit(RLIMIT_NOFILE, &r);
+      }
       std::vector<char*> argv;
       std::string binary = KIT85_BINARY;
       argv.push_back(binary.data());
@@ -548,8 +560,8 @@ TEST_F(ServeTest, OversizedOrMalformedHeadsAreRefused) {
       {"15 KB of fields", get + Fields(3, 5000) + "\r\n", 200},
       {"17 KB of fields", get + Fields(2, 8500) + "\r\n", 431},
       {"one endless field", get + "X-Long: " + std::string(1 << 20, 'v') + "\r\n\r\n", 431},
-      {"an 8 KB target", "GET /" + std::string(8000, 'a') + " HTTP/1.1\r\nConnection: close\r\n\r\n", 404},
-      {"a 9 KB target", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nConnection: close\r\n\r\n", 414},
+      {"an 8 KB target", "GET /" + std::string(8000, 'a') + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 404},
+      {"a 9 KB target", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 414},
       {"an endless request line", "GET /" + std::string(1 << 20, 'a'), 414},
       {"a folded field", get + "X-A: 1\r\n  folded\r\n\r\n", 400},
       {"a space before the colon", get + "X-A : 1\r\n\r\n", 400},
@@ -558,6 +570,15 @@ TEST_F(ServeTest, OversizedOrMalformedHeadsAreRefused) {
       {"HTTP/2.0", "GET /pages.css HTTP/2.0\r\n\r\n", 505},
       {"bare LF line ends", "GET /pages.css HTTP/1.1\nHost: 127.0.0.1\nConnection: close\n\n", 200},
       {"two lengths", get + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n", 400},
+      {"lengths 0 then 37", get + "Content-Length: 0\r\nContent-Length: 37\r\n\r\n", 400},
+      {"two equal lengths", get + "Content-Length: 0\r\nContent-Length: 0\r\n\r\n", 200},
+      {"HTTP/1.1 without Host", "GET /pages.css HTTP/1.1\r\nConnection: close\r\n\r\n", 400},
+      {"two Hosts", get + "Host: 127.0.0.1\r\n\r\n", 400},
+      {"HTTP/1.0 without Host", "GET /pages.css HTTP/1.0\r\n\r\n", 200},
+      {"an absolute-form target", "GET http://127.0.0.1/pages.css HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+       200},
+      {"an absolute-form target, query only", "GET HTTP://kit:8085?x HTTP/1.1\r\nHost: kit\r\nConnection: close\r\n\r\n",
+       200},
       {"a body too large", get + "Content-Length: 1000000\r\n\r\n", 413},
   };
   for (const Case& c : cases) {
@@ -820,6 +841,73 @@ TEST(ServeArguments, BadArgumentsExitTwoWithUsage) {
     EXPECT_NE(child.err().find("usage: kit85 serve"), std::string::npos) << child.err();
     EXPECT_EQ(child.out(), "");
   }
+}
+
+// Out of descriptors, a file that exists is no 404: the server answers
+// 503 with Retry-After, says so once on standard error, and serves again
+// once descriptors are free. The server keeps one descriptor free after
+// taking connections (it closes the longest idle one for it), so the
+// shortage is made by two large answers that the client does not read,
+// each holding its file open, and requests on connections already taken.
+TEST_F(ServeTest, OutOfDescriptorsIsAnswered503AndLoggedOnce) {
+  const fs::path big = fs::path(root_) / "big.bin";
+  std::ofstream{big};
+  fs::resize_file(big, std::uintmax_t{64} << 20);  // sparse: no disk taken
+  Child server({"serve", "--port", "0", "--root", root_}, {}, true, 12);
+  const auto line = server.FirstLine();
+  ASSERT_TRUE(line) << "no address line: " << server.err();
+  const int port = PortOf(*line);
+  ASSERT_GT(port, 0) << *line;
+  // One reply of a connection that stays open: its head and short body.
+  const auto reply = [](int fd) {
+    std::string raw;
+    char buf[4096];
+    while (true) {
+      const auto end = raw.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        std::string copy = raw;
+        const Reply r = TakeReply(copy, true);
+        const std::size_t length = r.header("content-length").empty() ? 0 : std::stoul(r.header("content-length"));
+        if (raw.size() >= end + 4 + length) return TakeReply(raw);
+      }
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return Reply{};
+      raw.append(buf, static_cast<std::size_t>(n));
+    }
+  };
+  const std::string small = "GET /pages.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const std::string large = "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  // More connections than descriptors: the earliest are closed to make
+  // room, the last few are open and idle.
+  std::vector<int> conns;
+  for (int i = 0; i < 24; ++i) {
+    const int fd = Connect(port);
+    ASSERT_GE(fd, 0);
+    conns.push_back(fd);
+    SendAll(fd, small);
+    ASSERT_EQ(reply(fd).status, 200) << i;
+  }
+  const std::size_t k = conns.size() - 1;
+  int busy = 0;
+  for (std::size_t holder : {k, k - 2}) {
+    SendAll(conns[holder], large);  // holds its file open, unread
+    SendAll(conns[holder - 1], small);
+    const Reply r = reply(conns[holder - 1]);
+    EXPECT_EQ(r.status, 503) << holder;
+    EXPECT_EQ(r.header("retry-after"), "1");
+    busy += r.status == 503;
+  }
+  EXPECT_EQ(busy, 2);
+  for (int fd : conns) ::close(fd);
+  Reply again;
+  for (int i = 0; i < 100 && again.status != 200; ++i) again = Ask(port, "GET", "/kit85.wasm");
+  EXPECT_EQ(again.status, 200);
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(), 0);
+  fs::remove(big);
+  std::size_t said = 0;
+  for (std::size_t at = 0; (at = server.err().find("out of file descriptors", at)) != std::string::npos; ++at) ++said;
+  EXPECT_EQ(said, 1u) << server.err();
 }
 
 }  // namespace

@@ -111,6 +111,30 @@ TEST_F(StoreFile, RefusesFilesThatAreNotAKitStoreAndLeavesThemAlone) {
   EXPECT_THROW(native::SqliteStore store((dir / "missing" / "kit.db").string()), native::StoreError);
 }
 
+// One store, whatever name reaches it: a link to it, a path through "..",
+// a fresh store named through a linked folder. The lock holds for all.
+TEST_F(StoreFile, TheLockIsOnTheResolvedStore) {
+  fs::create_directories(dir / "sub");
+  fs::create_symlink("kit.db", dir / "link.db");
+  fs::create_directory_symlink(dir, dir / "same");
+  const std::string names[] = {(dir / "link.db").string(), (dir / "sub" / ".." / "kit.db").string(),
+                               (dir / "same" / "kit.db").string()};
+  for (const std::string& other : names) {
+    native::SqliteStore store(path);
+    try {
+      native::SqliteStore second(other);
+      FAIL() << other << " opened a second kit on the store";
+    } catch (const native::StoreError& e) {
+      EXPECT_NE(std::string(e.what()).find("the store is in use by another kit85 process"), std::string::npos)
+          << e.what();
+    }
+  }
+  // A store not made yet, named both ways while the first one makes it.
+  const std::string fresh = (dir / "new.db").string();
+  native::SqliteStore store((dir / "same" / "new.db").string());
+  EXPECT_THROW(native::SqliteStore second(fresh), native::StoreError);
+}
+
 TEST_F(StoreFile, KillInTheMiddleOfWritingKeepsEveryCommittedFrame) {
   // The child writes frames of 64 cells, each frame's cells carrying the
   // frame's number, and reports each committed frame down a pipe. It is
