@@ -3,9 +3,11 @@
 // would have them. The target is at most 20 ms for the whole assembly.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "asm/assembler.h"
+#include "asm/limits.h"
 
 namespace {
 
@@ -45,5 +47,43 @@ void BM_Assemble10000Lines(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_Assemble10000Lines)->Unit(benchmark::kMillisecond);
+
+// The largest sources an assembly takes (asm/limits.h), of nothing but
+// blank lines and of nothing but NOPs (65,536 placed, the rest errors past
+// FFFFh, of which the first 100 are listed): the work is bounded by the
+// cap, and the memory by what the program holds. Targets: under 1 s each,
+// and the peak memory (the "peak_rss_kb" counter) under 64 MiB beside the
+// source itself.
+std::size_t PeakRssKb() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  std::size_t kb = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::sscanf(line, "VmHWM: %zu kB", &kb) == 1) break;
+  }
+  std::fclose(f);
+  return kb;
+}
+
+void AssembleAtTheCap(benchmark::State& state, const std::string& line) {
+  std::string source;
+  source.reserve(asm85::kMaxSourceBytes);
+  while (source.size() + line.size() <= asm85::kMaxSourceBytes) source += line;
+  std::size_t errors = 0;
+  for (auto _ : state) {
+    const asm85::Assembly a = asm85::Assemble(source);
+    errors = a.errors.size() + a.moreErrors;
+    benchmark::DoNotOptimize(errors);
+  }
+  state.counters["errors"] = static_cast<double>(errors);
+  state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
+}
+
+void BM_AssembleBlankLinesAtTheCap(benchmark::State& state) { AssembleAtTheCap(state, "\n"); }
+BENCHMARK(BM_AssembleBlankLinesAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AssembleNopsAtTheCap(benchmark::State& state) { AssembleAtTheCap(state, "\tNOP\n"); }
+BENCHMARK(BM_AssembleNopsAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
