@@ -90,7 +90,7 @@ int Asm(const AsmOptions& o) {
   if (!a.ok()) {
     const std::string file = Shown(o.file);
     for (const asm85::Diagnostic& e : a.errors) {
-      std::cerr << file << ':' << e.line << ':' << e.col << ": error: " << e.message << '\n';
+      std::cerr << file << ':' << e.line << ':' << e.col << ": error: " << Shown(e.message) << '\n';
     }
     if (a.moreErrors > 0) {
       std::cerr << file << ": " << a.moreErrors << " more error" << (a.moreErrors == 1 ? "" : "s") << " not shown\n";

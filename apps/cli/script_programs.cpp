@@ -26,7 +26,7 @@ std::string AsmIntoMemory(Dat& dat, const std::string& path, CpuModel model) {
   const asm85::Assembly a = asm85::Assemble(source, model);
   if (!a.ok()) {
     const asm85::Diagnostic& e = a.errors.front();
-    return "error: " + Shown(path) + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " + e.message;
+    return "error: " + Shown(path) + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " + Shown(e.message);
   }
   return "ok " + std::to_string(asm85::StoreBytes(dat, a.segments));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "asm/assembler.h"
+#include "asm/limits.h"
 
 namespace {
 
@@ -315,6 +316,46 @@ TEST(Assembler, ListingKeyingListAndBinary) {
   EXPECT_EQ(image[8], 0x00);  // the gap
   EXPECT_EQ(image[0x10], 0x76);
   EXPECT_EQ(a.start, std::optional<uint16_t>(0x2000));
+}
+
+// The listing shows every line, those that hold no statement too (a
+// comment, a blank line, the lines after END), though the assembly keeps
+// only its statements.
+TEST(Assembler, TheListingShowsLinesWithoutStatements) {
+  const Assembly a = Assemble("; heading\r\n\tORG 2000H\r\n\r\n\tNOP\t; one\r\n\tEND\r\nnot read\r\n");
+  ASSERT_TRUE(a.ok()) << Errors(a);
+  EXPECT_EQ(asm85::ListingText(a),
+            "ADDR  BYTES         LINE  SOURCE\n"
+            "                       1  ; heading\n"
+            "2000                   2          ORG 2000H\n"
+            "                       3\n"
+            "2000  00               4          NOP     ; one\n"
+            "2001                   5          END\n"
+            "                       6  not read\n");
+}
+
+// Bounded work: a source past the cap is refused whole; the error list
+// keeps the first kMaxErrors in line order, whichever pass found them, and
+// counts the rest.
+TEST(Assembler, BoundedSourceAndErrorList) {
+  const Assembly huge = Assemble(std::string(asm85::kMaxSourceBytes + 1, '\n'));
+  ASSERT_EQ(huge.errors.size(), 1u);
+  EXPECT_EQ(huge.errors[0].message, "the source is 8388609 bytes, more than the 8 MiB that an assembly takes");
+  EXPECT_TRUE(Assemble(std::string(asm85::kMaxSourceBytes, '\n')).ok());
+
+  // Pass-1 faults (an unknown mnemonic) and pass-2 faults (an undefined
+  // symbol) on alternate lines.
+  std::string source;
+  for (int i = 0; i < 1000; ++i) source += i % 2 ? "\tJMP NOWHERE\n" : "\tMVX A\n";
+  const Assembly a = Assemble(source);
+  ASSERT_EQ(a.errors.size(), asm85::kMaxErrors);
+  EXPECT_EQ(a.moreErrors, 1000 - asm85::kMaxErrors);
+  for (std::size_t i = 0; i < a.errors.size(); ++i) {
+    EXPECT_EQ(a.errors[i].line, static_cast<int>(i + 1));
+    EXPECT_NE(a.errors[i].message.find(i % 2 ? "undefined symbol NOWHERE" : "unknown mnemonic MVX"), std::string::npos);
+  }
+  // Below the cap, nothing is counted as more.
+  EXPECT_EQ(Assemble("\tMVX A\n\tJMP NOWHERE\n").moreErrors, 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "asm/intel_hex.h"
+#include "asm/limits.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ TEST(IntelHex, ReadsDataStartAndExtendedRecords) {
   // a file without an end record.
   const asm85::HexParse q = asm85::ParseIntelHex(":0400000300000100F8\r\n" + Rec(4, 0, {0, 0}) + ":01100000aa45\r\n");
   ASSERT_TRUE(q.ok()) << q.error.message;
+  EXPECT_FALSE(q.image->ended);
+  EXPECT_EQ(q.image->lines, 3);
+  EXPECT_TRUE(p.image->ended);
   EXPECT_EQ(q.image->start, std::optional<uint16_t>(0x0100));
   EXPECT_EQ(q.image->segments[0].address, 0x1000);
   EXPECT_EQ(q.image->segments[0].bytes, (std::vector<uint8_t>{0xAA}));
@@ -70,6 +74,8 @@ TEST(IntelHex, EachFaultIsAClearErrorWithItsLine) {
       {":032000000102D8\n", 1, "says 3 data bytes, the line holds 2"},
       {Rec(1, 0, {1}), 1, "an end-of-file record (type 01) has no data"},
       {Rec(4, 0, {1}), 1, "an extended address record (type 04) has 2 data bytes"},
+      {":01200000\x1B" "EA1\n", 1, "'\\x1B' at column 10 is not a hexadecimal digit"},
+      {std::string(asm85::kMaxHexBytes + 1, '\n'), 0, "more than the 16 MiB that a HEX file may hold"},
   };
   for (const FaultCase& c : cases) {
     const asm85::HexParse p = asm85::ParseIntelHex(c.text);

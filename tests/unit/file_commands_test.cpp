@@ -63,8 +63,8 @@ class FileCommands : public ::testing::Test {
 // script goes on; nothing is read of a file too large.
 TEST_F(FileCommands, ScriptReadersAnswerOddFilesAndGoOn) {
   const Result r = Kit("script",
-                       "asm folder\nasm fifo\nasm /dev/zero\nasm huge\nasm missing.asm\n"
-                       "hexload folder\nhexload fifo\nhexload /dev/zero\nhexload huge\n"
+                       "asm folder\nasm fifo\nasm /dev/zero\nasm huge\nasm missing.asm\nasm /proc/self/mem\n"
+                       "hexload folder\nhexload fifo\nhexload /dev/zero\nhexload huge\nhexload /proc/self/mem\n"
                        "asm nop.asm\nload 2000\n");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -73,10 +73,12 @@ TEST_F(FileCommands, ScriptReadersAnswerOddFilesAndGoOn) {
             "error: /dev/zero: is a device, not a file\n"
             "error: huge: is 1073741824 bytes, more than the 8 MiB that a source may hold\n"
             "error: missing.asm: cannot read: No such file or directory\n"
+            "error: /proc/self/mem: cannot read: Input/output error\n"
             "error: folder: is a folder\n"
             "error: fifo: is a pipe (FIFO), not a file\n"
             "error: /dev/zero: is a device, not a file\n"
             "error: huge: is 1073741824 bytes, more than the 16 MiB that a HEX file may hold\n"
+            "error: /proc/self/mem: cannot read: Input/output error\n"
             "ok 1\n"
             "\"00\"\n");
   EXPECT_EQ(r.err, "");
@@ -94,6 +96,10 @@ TEST_F(FileCommands, CommandsRefuseOddFilesByWhatTheyAre) {
       {"asm fifo", "kit85: fifo: is a pipe (FIFO), not a file\n"},
       {"asm /dev/zero", "kit85: /dev/zero: is a device, not a file\n"},
       {"asm huge", "kit85: huge: is 1073741824 bytes, more than the 8 MiB that a source may hold\n"},
+      // A read that fails half way (this file's reads fail with EIO).
+      {"asm /proc/self/mem", "kit85: cannot read /proc/self/mem: Input/output error\n"},
+      {"disasm /proc/self/mem", "kit85: cannot read /proc/self/mem: Input/output error\n"},
+      {"cpm /proc/self/mem", "kit85 cpm: cannot read /proc/self/mem: Input/output error\n"},
       {"disasm folder", "kit85: folder: is a folder\n"},
       {"disasm fifo", "kit85: fifo: is a pipe (FIFO), not a file\n"},
       {"disasm /dev/zero", "kit85: /dev/zero: is a device, not a file\n"},
