@@ -70,6 +70,7 @@ DebugCommandResult DebugCommand(KitApp& app, const std::vector<std::string>& w) 
       }
     }
     dbg.Back(static_cast<int>(n));
+    m->scope->Resync(*m->exicuter);
     r.note = dbg.message();
   } else {
     if (w.size() > 1) {

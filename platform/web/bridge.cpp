@@ -519,7 +519,10 @@ EMSCRIPTEN_KEEPALIVE int kit85_debug(const char* op, const char* arg) {
   MainScene* m = g_kit ? g_kit->app.main() : nullptr;
   std::string a;
   if (m == nullptr || !textout::Latin1(arg, a)) return 0;
-  return m->debugger->Command(op, a) ? 1 : 0;
+  const bool done = m->debugger->Command(op, a);
+  // A step back or an edit between steps: the shadow 8085 starts again.
+  m->scope->Resync(*m->exicuter);
+  return done ? 1 : 0;
 }
 
 // The lab bench (lab/bench.h): its object as the script's `bench` prints

@@ -162,7 +162,10 @@ void KitApp::BuildMain(engine::Scene& scene) {
          exicuter.stopSinglestep();
          debugger.EndStepping();
        }},
-      {"stepback", [&debugger] { debugger.Back(1); }},
+      {"stepback", [this, &debugger, &exicuter] {
+         debugger.Back(1);
+         main_.scope->Resync(exicuter);
+       }},
       {"stepover", [&debugger] { debugger.Over(); }},
       {"next", [&display] { display.next(); }},
       {"Pre", [&display] { display.Pre(); }},

@@ -42,13 +42,23 @@ i8085::Registers Scope::KitRegisters(const Exicuter& x) const {
 void Scope::SessionStarted(Exicuter& x) {
   bus_ = {};
   ++version_;
-  if (shadow_ && x.model == CpuModel::kKit) shadow_->Sync();
+  if (shadow_ && x.model == CpuModel::kKit) {
+    shadow_->Sync();
+    shadowStale_ = false;
+  }
 }
 
 void Scope::BeforeStep(Exicuter& x, bool single) {
   watching_ = single;
   const bool kit = x.model == CpuModel::kKit;
-  if (shadow_ && kit) shadow_->BeforeKitStep();
+  if (shadow_ && !kit) shadowStale_ = true;
+  if (shadow_ && kit) {
+    if (shadowStale_) {
+      shadow_->Sync();
+      shadowStale_ = false;
+    }
+    shadow_->BeforeKitStep();
+  }
   if (!single) return;
   Dat& dat = x.memory();
   auto peek = [&dat](uint16_t a) { return KitBoard::ByteOf(dat.PeekCell(a)); };
@@ -115,6 +125,15 @@ void Scope::SetShadow(Exicuter& x, bool on) {
     return;
   }
   shadow_ = std::make_unique<Shadow>(x);
+  shadowStale_ = false;
+}
+
+void Scope::Resync(Exicuter& x) {
+  if (!shadow_ || x.model != CpuModel::kKit) return;
+  const bool parted = shadow_->diverged().has_value();
+  shadow_->Sync();
+  shadowStale_ = false;
+  if (parted) ++version_;
 }
 
 std::string Scope::DivergedJson() const {

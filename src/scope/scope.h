@@ -45,6 +45,10 @@ class Scope final : public StepObserver {
   // forgets it.
   void SetShadow(Exicuter& x, bool on);
   bool shadowOn() const { return shadow_ != nullptr; }
+  // The machine was changed from outside its steps (a step back, a
+  // register or a cell edited between steps): the shadow starts again
+  // from it as it stands.
+  void Resync(Exicuter& x);
   // null, or {"at":ADDR,"what":TEXT}: where the two first parted.
   std::string DivergedJson() const;
   // Changes whenever the bus, the flags' working or the shadow's finding
@@ -58,6 +62,7 @@ class Scope final : public StepObserver {
   FlagSnapshot before_;
   std::optional<FlagWork> flags_;
   bool watching_ = false;  // Before took this step's snapshot
+  bool shadowStale_ = false;  // the other model stepped since the shadow's start
   std::unique_ptr<Shadow> shadow_;
   uint32_t version_ = 0;
 };

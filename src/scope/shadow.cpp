@@ -77,21 +77,9 @@ void Shadow::BeforeKitStep() {
   ran_ = true;
 }
 
-void Shadow::AfterKitStep() {
-  if (!ran_ || diverged_) return;
-  ran_ = false;
+template <class Note>
+void Shadow::Compare(Note&& note) const {
   const i8085::Registers& r = cpu_.regs;
-  std::string differs, kitSide, exactSide;
-  auto note = [&](const std::string& name, const std::string& kit, const std::string& exact) {
-    if (!differs.empty()) {
-      differs += ", ";
-      kitSide += ", ";
-      exactSide += ", ";
-    }
-    differs += name;
-    kitSide += name + " = " + kit;
-    exactSide += name + " = " + exact;
-  };
   const std::pair<const char*, const ShortText*> regs[] = {{"A", &x_.A}, {"B", &x_.B}, {"C", &x_.C}, {"D", &x_.D},
                                                              {"E", &x_.E}, {"H", &x_.H}, {"L", &x_.L}};
   const int index[] = {i8085::kA, i8085::kB, i8085::kC, i8085::kD, i8085::kE, i8085::kH, i8085::kL};
@@ -112,15 +100,35 @@ void Shadow::AfterKitStep() {
     const uint8_t kit = KitBoard::ByteOf(x_.memory().PeekCell(a));
     if (kit != board_.mem[a]) note("the cell " + Hex(a, 4) + "h", Hex(kit, 2) + "h", Hex(board_.mem[a], 2) + "h");
   };
-  if (!WritesStack(op_)) {
+  const bool stack = WritesStack(op_);
+  if (!stack) {
     for (int i = 0; i < board_.writes; ++i) cell(board_.written[i]);
   }
   for (int i = 0; i < kitTargetCount_; ++i) {
     bool seen = false;
-    for (int k = 0; k < board_.writes && !WritesStack(op_); ++k) seen = seen || board_.written[k] == kitTargets_[i];
+    for (int k = 0; k < board_.writes && !stack; ++k) seen = seen || board_.written[k] == kitTargets_[i];
     if (!seen) cell(kitTargets_[i]);
   }
-  if (differs.empty()) return;
+}
+
+void Shadow::AfterKitStep() {
+  if (!ran_ || diverged_) return;
+  ran_ = false;
+  // The two agree at nearly every step: a first look builds no text.
+  bool differ = false;
+  Compare([&differ](const std::string&, const std::string&, const std::string&) { differ = true; });
+  if (!differ) return;
+  std::string differs, kitSide, exactSide;
+  Compare([&](const std::string& name, const std::string& kit, const std::string& exact) {
+    if (!differs.empty()) {
+      differs += ", ";
+      kitSide += ", ";
+      exactSide += ", ";
+    }
+    differs += name;
+    kitSide += name + " = " + kit;
+    exactSide += name + " = " + exact;
+  });
   diverged_ = Divergence{at_, Explain(op_, differs, kitSide, exactSide)};
 }
 

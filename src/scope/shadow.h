@@ -63,6 +63,9 @@ class Shadow {
   };
 
  private:
+  // Calls note(name, kit's value, 8085's value) for each difference.
+  template <class Note>
+  void Compare(Note&& note) const;
   std::string Explain(uint8_t op, const std::string& differs, const std::string& kitSide,
                       const std::string& exactSide) const;
 

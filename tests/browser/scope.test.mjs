@@ -13,7 +13,7 @@ const cyclesOf = (page, sel) =>
   page.$$eval(`${sel} g[data-cycle]`, (gs) => gs.map((g) => g.dataset.cycle));
 
 test('the opcode reference draws an instruction\'s timing diagram, scrolling inside its frame on a phone', async () => {
-  const { page } = await kit.open({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });
+  const { page } = await kit.open({ viewport: { width: 360, height: 740 }, contextOptions: { isMobile: true, hasTouch: true } });
   await enterSimulator(page);
   await page.click('#tab-ref');
   await page.fill('#ref-filter', 'CALL');
