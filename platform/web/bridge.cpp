@@ -17,6 +17,7 @@
 #include "asm/disassembler.h"
 #include "asm/intel_hex.h"
 #include "asm/kit_memory.h"
+#include "grade/self_check.h"
 #include "text/text_out.h"
 #include "monitor/exicuter.h"
 #include "i8085/i8085.h"
@@ -425,6 +426,14 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_assemble(const char* utf8, int model, int
   out += ",\"refused\":" + (refused ? JsonUtf8(refused) : std::string("null"));
   out += ",\"refusedCells\":" + std::to_string(refusedCells) + "}";
   return out.c_str();
+}
+
+// The Check tab: the editor's source against a task's visible cases, on
+// kits of their own (grade/self_check.h); the task is the JSON of its TOML.
+// With `run` 0 the task is only read.
+EMSCRIPTEN_KEEPALIVE const char* kit85_check(const char* taskJson, const char* source, int run) {
+  static std::string out;
+  return Keep(out, grade::SelfCheckJson(taskJson ? taskJson : "", source ? source : "", run != 0));
 }
 
 // `count` instructions of memory from `from` for the memory view, reading

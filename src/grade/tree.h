@@ -35,8 +35,9 @@ struct Node {
   std::string_view KindName() const;
 };
 
-// JSON into a tree (no lines): objects, arrays, strings, numbers, true and
-// false. On a malformed text, nullopt and *error says why.
+// JSON into a tree (no lines), read with the bench file's JSON reader
+// (lab/json_reader.h): a whole number becomes an integer. On a malformed
+// text, nullopt and *error says why.
 std::optional<Node> ParseJsonTree(std::string_view text, std::string* error);
 
 }  // namespace grade

@@ -12,6 +12,7 @@ import { initProgram, programHook } from './program.js';
 import { initMemview } from './memview.js';
 import { initDebugger } from './debugger.js';
 import { installScope } from './scope.js';
+import { initCheck } from './check.js';
 
 let lastT = 0;
 let t0 = 0;
@@ -77,6 +78,7 @@ async function boot() {
   initMemview();
   initDebugger();
   await initProgram();
+  initCheck();
   installProcessor();
   installScope();
   window.kit85 = Object.freeze({

@@ -36,26 +36,27 @@ export function supported() {
   return typeof CompressionStream === 'function' && typeof DecompressionStream === 'function';
 }
 
-// The fragment ("#asm=...") that holds the source.
-export async function encodeSource(text) {
+// The fragment ("#asm=...") that holds the source; with another prefix
+// ("#task=...") another text, `noun` naming it in the messages.
+export async function encodeSource(text, prefix = SHARE_PREFIX, noun = 'program') {
   if (!supported()) throw new ShareError('this browser cannot compress a link (no CompressionStream)');
   const packed = await pipe(new TextEncoder().encode(text), new CompressionStream('deflate-raw'));
-  const fragment = SHARE_PREFIX + toBase64url(packed);
+  const fragment = prefix + toBase64url(packed);
   if (fragment.length > MAX_LINK_CHARS) {
-    throw new ShareError(`the program is too long for a link (${fragment.length} characters, at most ${MAX_LINK_CHARS}): save it as a .asm file instead`);
+    throw new ShareError(`the ${noun} is too long for a link (${fragment.length} characters, at most ${MAX_LINK_CHARS}): ${noun === 'program' ? 'save it as a .asm file instead' : 'pass the file instead'}`);
   }
   return fragment;
 }
 
 // The source a fragment holds; a ShareError that says what is wrong with a
 // link that is too long or corrupt.
-export async function decodeFragment(fragment) {
-  if (!fragment.startsWith(SHARE_PREFIX)) throw new ShareError('the link holds no program');
+export async function decodeFragment(fragment, prefix = SHARE_PREFIX, noun = 'program') {
+  if (!fragment.startsWith(prefix)) throw new ShareError(`the link holds no ${noun}`);
   if (fragment.length > MAX_LINK_CHARS) {
     throw new ShareError(`the link is too long (${fragment.length} characters, at most ${MAX_LINK_CHARS}): it was probably not made by Kit85`);
   }
   if (!supported()) throw new ShareError('this browser cannot unpack a program link (no DecompressionStream)');
-  const bytes = fromBase64url(fragment.slice(SHARE_PREFIX.length));
+  const bytes = fromBase64url(fragment.slice(prefix.length));
   if (!bytes.length) throw new ShareError('the link is corrupt: it holds no data');
   // Unpacked a piece at a time, so that a link that would unpack to too
   // much is stopped early.
@@ -69,7 +70,7 @@ export async function decodeFragment(fragment) {
       size += value.length;
       if (size > MAX_SOURCE_CHARS * 3) {
         reader.cancel().catch(() => {});
-        throw new ShareError('the link unpacks to more text than a program can be');
+        throw new ShareError(`the link unpacks to more text than a ${noun} can be`);
       }
       parts.push(value);
     }
@@ -89,6 +90,6 @@ export async function decodeFragment(fragment) {
   } catch (e) {
     throw new ShareError('the link is corrupt: it does not unpack to text');
   }
-  if (text.length > MAX_SOURCE_CHARS) throw new ShareError('the link unpacks to more text than a program can be');
+  if (text.length > MAX_SOURCE_CHARS) throw new ShareError(`the link unpacks to more text than a ${noun} can be`);
   return text;
 }

@@ -14,6 +14,9 @@
 //   const ed = createEditor(container, { doc, mnemonics, label, onChange });
 //   ed.text(); ed.setText(s); ed.setErrors([{ line, col, message }]);
 //   ed.goTo(line, col); ed.focus(); ed.destroy();
+//
+// The bundle also carries the page's TOML reader (smol-toml's parse), for
+// the task files of the Check tab: parseToml(text) gives the plain object.
 import { EditorState, EditorSelection, StateEffect, StateField, RangeSet, findClusterBreak } from '@codemirror/state';
 import {
   EditorView,
@@ -273,3 +276,5 @@ export function createEditor(parent, options = {}) {
     },
   };
 }
+
+export { parse as parseToml } from 'smol-toml';
