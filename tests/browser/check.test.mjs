@@ -15,8 +15,9 @@ const wrong = readFileSync(resolve(examples, 'add8-wrong.asm'), 'utf8');
 const right = readFileSync(resolve(examples, 'add8-right.asm'), 'utf8');
 
 async function checkResult(page) {
+  const before = Number(await page.getAttribute('#check', 'data-checks'));
   await page.click('button[data-op="check"]');
-  await page.locator('#check .check-sum').waitFor();
+  await page.waitForFunction((n) => Number(document.querySelector('#check').dataset.checks) > n, before);
   return page.evaluate(() => ({
     sum: document.querySelector('#check .check-sum').textContent,
     cases: [...document.querySelectorAll('#check .check-case')].map((li) => ({
@@ -73,8 +74,9 @@ test('a program that does not assemble, a task link, and a file that is no task'
 
   // The task as a link; opened in another tab, the Check tab has it.
   await page.click('button[data-op="sharetask"]');
+  await page.waitForFunction(() => document.querySelector('#task-link').value !== '');
   const link = await page.inputValue('#task-link');
-  assert.ok(link.startsWith(`${s.url.replace(/#.*$/, '')}#task=`), link);
+  assert.ok(link.startsWith(`${s.url.replace(/#.*$/, '')}#task=`), `${link} from ${s.url}`);
   const other = await kit.open({ viewport: { width: 1024, height: 800 }, goto: false });
   await other.page.goto(link);
   await enterSimulator(other.page);

@@ -15,6 +15,7 @@ export const TASK_PREFIX = '#task=';
 const MAX_TASK_CHARS = 1 << 20;
 
 let task = null; // {text, name, json}: the task as opened, and as the kit reads it
+let checks = 0; // checks shown so far (#check's data-checks)
 
 function say(text, kind = '') {
   const p = $('#check-task');
@@ -93,6 +94,7 @@ async function openTask(text, name) {
 function showResult(r) {
   const box = $('#check');
   box.replaceChildren();
+  box.dataset.checks = String(++checks);
   if (r.error) {
     box.append(el('p', { class: 'check-sum', 'data-kind': 'error' }, r.error));
     return;
