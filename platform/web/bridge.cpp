@@ -420,6 +420,16 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_assemble(const char* utf8, int model, int
   out += "],\"errorCount\":" + std::to_string(a.errors.size() + a.moreErrors);
   out += ",\"listing\":" + JsonUtf8(a.ok() ? asm85::ListingText(a) : std::string());
   out += ",\"start\":" + (a.start ? std::to_string(*a.start) : std::string("null"));
+  // Where Run starts, and why (asm85::RunStart): "end", "label" or "first".
+  const asm85::RunStartAt run = asm85::RunStart(a);
+  static constexpr const char* kFrom[] = {nullptr, "end", "label", "first"};
+  out += ",\"run\":";
+  if (run.from == asm85::StartFrom::kNone) {
+    out += "null";
+  } else {
+    out += "{\"from\":\"" + std::string(kFrom[static_cast<int>(run.from)]) + "\",\"address\":" +
+           std::to_string(run.address) + "}";
+  }
   out += ",\"segments\":" + SegmentsJson(a.segments);
   out += ",\"bytes\":" + std::to_string(a.ByteCount());
   out += ",\"written\":" + std::to_string(written);

@@ -1232,6 +1232,13 @@ Assembly Assembler::Run() {
       out.segments.push_back(Segment{*l.address, l.bytes});
     }
     out.start = start_;
+    const auto named = symbolIndex_.find("START");
+    if (named != symbolIndex_.end()) {
+      const Symbol& s = symbols_[named->second];
+      if (s.kind == SymKind::kLabel && s.defined && s.value >= 0 && s.value <= 0xFFFF) {
+        out.startLabel = static_cast<uint16_t>(s.value);
+      }
+    }
   }
   return out;
 }
@@ -1239,5 +1246,14 @@ Assembly Assembler::Run() {
 }  // namespace
 
 Assembly Assemble(std::string_view source, CpuModel model) { return Assembler(source, model).Run(); }
+
+RunStartAt RunStart(const Assembly& a) {
+  if (a.start) return {StartFrom::kEnd, *a.start};
+  if (a.startLabel) return {StartFrom::kStartLabel, *a.startLabel};
+  for (const Segment& s : a.segments) {
+    if (!s.bytes.empty()) return {StartFrom::kFirstByte, s.address};
+  }
+  return {};
+}
 
 }  // namespace asm85

@@ -65,6 +65,9 @@ struct Assembly {
   std::vector<Segment> segments;
   // The address that END names, if it names one.
   std::optional<uint16_t> start;
+  // The address of a label START, if the source has one: where a run
+  // starts when END names no address (RunStart).
+  std::optional<uint16_t> startLabel;
   // The statements' lines in source order, for the listing and for a view
   // that maps addresses to lines.
   std::vector<ListedLine> lines;
@@ -77,6 +80,17 @@ struct Assembly {
 };
 
 Assembly Assemble(std::string_view source, CpuModel model = CpuModel::kKit);
+
+// Where a run of an assembled program starts, and why: the address END
+// names; else the label START; else the first byte the source places
+// (which, for a source that puts its interrupt vectors first, is a
+// vector: such a source names its start). None for a source of no bytes.
+enum class StartFrom { kNone, kEnd, kStartLabel, kFirstByte };
+struct RunStartAt {
+  StartFrom from = StartFrom::kNone;
+  uint16_t address = 0;
+};
+RunStartAt RunStart(const Assembly& assembly);
 
 // Calls line(text) for each line of source as the assembler counts them: a
 // byte-order mark first skipped, lines ended by LF, a CR before it dropped.

@@ -358,4 +358,30 @@ TEST(Assembler, BoundedSourceAndErrorList) {
   EXPECT_EQ(Assemble("\tMVX A\n\tJMP NOWHERE\n").moreErrors, 0u);
 }
 
+// Where a run starts: END's address, else a label START, else the first
+// byte placed (a source with its vectors first starts at a vector).
+TEST(Assembler, RunStartsAtEndThenStartThenTheFirstByte) {
+  using asm85::StartFrom;
+  struct Case {
+    const char* source;
+    StartFrom from;
+    uint16_t address;
+  };
+  const Case cases[] = {
+      {"\tORG 0024H\n\tJMP 2000H\n\tORG 2000H\nMAIN:\tHLT\n", StartFrom::kFirstByte, 0x0024},
+      {"\tORG 0024H\n\tJMP 2000H\n\tORG 2000H\nSTART:\tHLT\n", StartFrom::kStartLabel, 0x2000},
+      {"\tORG 0024H\n\tJMP 2000H\n\tORG 2000H\nstart\tHLT\n", StartFrom::kStartLabel, 0x2000},
+      {"\tORG 0024H\n\tHLT\n\tORG 2000H\nMAIN:\tHLT\nSTART:\tNOP\n\tEND MAIN\n", StartFrom::kEnd, 0x2000},
+      {"START\tEQU 3000H\n\tORG 2000H\n\tHLT\n", StartFrom::kFirstByte, 0x2000},  // a value, not a place
+      {"\tORG 2000H\nX\tEQU 5\n", StartFrom::kNone, 0},
+  };
+  for (const Case& c : cases) {
+    const Assembly a = Assemble(c.source);
+    ASSERT_TRUE(a.ok()) << c.source << a.errors.front().message;
+    const asm85::RunStartAt at = asm85::RunStart(a);
+    EXPECT_EQ(at.from, c.from) << c.source;
+    EXPECT_EQ(at.address, c.address) << c.source;
+  }
+}
+
 }  // namespace

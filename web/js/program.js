@@ -151,10 +151,11 @@ function confirmReplace(what) {
 
 // --- status, errors, listing ----------------------------------------------------
 
-function status(text, kind = '') {
+function status(text, kind = '', { keepWatch = false } = {}) {
   const el = $('#asm-status');
   el.textContent = text;
   el.dataset.kind = kind;
+  if (!keepWatch) runWatch = null;
 }
 
 function clearErrors() {
@@ -214,9 +215,18 @@ function rangesText(segments) {
 }
 
 function startOf(result) {
-  if (result.start !== null) return result.start;
-  const first = result.segments.find((s) => s.length);
-  return first ? first.address : null;
+  return result.run ? result.run.address : null;
+}
+
+// Why Run starts where it does, when the source does not say it with END.
+function startReason(result) {
+  if (!result.run) return '';
+  if (result.run.from === 'label') return ', the label START';
+  const orgs = result.segments.filter((seg) => seg.length).length;
+  if (result.run.from === 'first' && orgs > 1) {
+    return ', the first bytes of the source: with several ORGs, a label START (or END START) says where Run starts';
+  }
+  return '';
 }
 
 // Why a program did not go into memory, for the status line.
@@ -269,7 +279,7 @@ function assembleNow(write) {
   status(
     result.bytes
       ? `Assembled: ${result.bytes} byte${result.bytes === 1 ? '' : 's'} in memory at ${rangesText(result.segments)}` +
-          (start !== null ? `; start ${hex4(start)}h.` : '.')
+          (start !== null ? `; start ${hex4(start)}h${startReason(result)}.` : '.')
       : 'Assembled: the source holds no bytes.',
     'ok',
   );
@@ -306,7 +316,73 @@ async function onRun() {
     return;
   }
   runFrom(start);
-  status(`Running from ${hex4(start)}h (GO ${hex4(start)} EXEC).`, 'ok');
+  status(`Running from ${hex4(start)}h (GO ${hex4(start)} EXEC)${startReason(result)}.`, 'ok');
+  runWatch = { running: true };
+}
+
+// --- how the run that Run started goes ------------------------------------------
+// The status line follows it: running, halted, stopped at a breakpoint or
+// by the user, or ended by one of the kit's errors. Another status ends
+// the watch. The run block's light says cheaply whether the kit runs; the
+// state is read only when that changes.
+let runWatch = null;
+
+function haltAddress(st) {
+  // The kit's model leaves its counter on the HLT; the 8085's steps past it.
+  const at = st.pointer & 0xffff;
+  const cell = (a) => JSON.parse(kitCall('kit85_load', a & 0xffff));
+  if (st.model === '8085' && cell(at - 1) === '76') return (at - 1) & 0xffff;
+  return at;
+}
+
+function kitErrorLine() {
+  const lines = page.kit.console().split('\n');
+  for (let i = lines.length - 1; i >= 0; i--) if (/^Error:/.test(lines[i])) return lines[i];
+  return '';
+}
+
+function endOfRun(st) {
+  const at = hex4(st.pointer & 0xffff);
+  if (st.MemDisp === 'Err-') {
+    const line = kitErrorLine();
+    return [`Stopped by the kit's error ${st.DatDisp}${line ? ` (${line.replace(/\s*:\s*/g, ': ').replace(/:\s*$/, '')})` : ''}.`, 'error'];
+  }
+  if (st.compileSucess) {
+    const where = haltAddress(st);
+    return [`Halted at ${hex4(where)}h (HLT). EXEC now runs from E000h, as the kit does after a halt: Run, or GO and an address, starts again.`, 'ok'];
+  }
+  if (st.breakpoints.includes(st.pointer & 0xffff)) {
+    return [`Stopped at the breakpoint at ${at}h, before its instruction: step it in the Debug tab, or EXEC to go on.`, 'ok'];
+  }
+  if (st.singlerunpannel) return [`Stopped at ${at}h: single stepping from here (STEP), or EXEC to go on.`, 'ok'];
+  return [`The run was stopped at ${at}h.`, ''];
+}
+
+function watchRun() {
+  if (!runWatch || page.scene !== 'darkmode') return;
+  const running = !$('#prgmrunblock').hidden;
+  if (running === runWatch.running) return;
+  runWatch.running = running;
+  const st = JSON.parse(page.kit.state());
+  if (st.RunExecute) {
+    status(`Running on from ${hex4(st.pointer & 0xffff)}h.`, 'ok', { keepWatch: true });
+    return;
+  }
+  const [text, kind] = endOfRun(st);
+  status(text, kind, { keepWatch: true });
+}
+
+// --- a new program --------------------------------------------------------------
+
+async function onNewSource() {
+  click();
+  if (!(await confirmReplace({ text: '', label: 'an empty program' }))) return;
+  setSource('', true);
+  fileName = 'program.asm';
+  assembled = null;
+  $('#listing').textContent = '';
+  status('A new, empty program: write it from ORG 2000H; Assemble puts it into memory.', 'ok');
+  if (editor) editor.view.focus();
 }
 
 // --- files ---------------------------------------------------------------------
@@ -546,6 +622,8 @@ export async function initProgram() {
   }
   pageOps.set('assemble', onAssemble);
   pageOps.set('runprogram', onRun);
+  pageOps.set('newsource', onNewSource);
+  frameHooks.push(watchRun);
   pageOps.set('saveasm', onSaveAsm);
   pageOps.set('hexsave', onSaveHex);
   pageOps.set('share', onShare);
