@@ -26,7 +26,8 @@ async function runSource(page, source) {
     new MutationObserver(() => window.statusSeen.push(el.textContent)).observe(el, { childList: true, characterData: true, subtree: true });
   }, source);
   await page.click('button[data-op="runprogram"]');
-  return page.evaluate(() => window.statusSeen.find((t) => /^Running|error/.test(t)) || document.getElementById('asm-status').textContent);
+  await page.waitForFunction(() => window.statusSeen.some((t) => /^Running|error/.test(t)));
+  return page.evaluate(() => window.statusSeen.find((t) => /^Running|error/.test(t)));
 }
 
 function waitStatus(page, re, timeout = 10000) {

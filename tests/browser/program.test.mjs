@@ -112,7 +112,8 @@ test('Run assembles and starts the program; single stepping marks the next instr
   // END names 2102h: the run starts at the INR, so A is only one more than 00.
   let st = await state(page);
   assert.equal(Number.parseInt(st.A, 16), 1);
-  assert.match(await page.textContent('#asm-status'), /Running from 2102h/);
+  // The status said where the run started, then where it halted.
+  await page.waitForFunction(() => /^Halted at 2103h \(HLT\)/.test(document.getElementById('asm-status').textContent));
 
   // Single stepping from 2100h: the memory view marks the next instruction,
   // the single-step panel names it beside the kit's own two lines.
