@@ -257,9 +257,13 @@ void Runner::Line(const std::string& raw) {
   } else if (cmd == "speed") {
     if (w.size() < 2) throw LineError{"speed needs kit, real or a count"};
     Arity(w, 2);
-    // `max` is the page's alone: it depends on the machine's speed.
-    if (w[1] == "max" || !app().main()->exicuter->SetSpeed(w[1]))
-      throw LineError{"speed takes kit, real or a count from 1 to 1000000"};
+    // `max` is the page's alone: it runs for a slice of wall-clock time, so
+    // what a frame does would depend on the machine the script runs on.
+    if (w[1] == "max") {
+      throw LineError{"speed max is the page's only: how far a frame gets depends on the machine, "
+                      "so a script takes kit, real or a count from 1 to 1000000"};
+    }
+    if (!app().main()->exicuter->SetSpeed(w[1])) throw LineError{"speed takes kit, real or a count from 1 to 1000000"};
   } else if (cmd == "interrupt") {
     if (w.size() < 2) throw LineError{"interrupt needs TRAP, 7.5, 6.5 or 5.5"};
     Arity(w, 2);

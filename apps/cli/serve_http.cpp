@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 #include "serve_files.h"
 
@@ -174,12 +177,64 @@ std::uint64_t Nanoseconds(const timespec& t) {
   return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + static_cast<std::uint64_t>(t.tv_nsec);
 }
 
-// A strong validator: the file's size and modification time (and which
-// copy it is), both of which a rebuild of the page changes.
-std::string EntityTag(const struct stat& info, bool gzip) {
+// A strong validator derived from the content (FNV-1a over the bytes, and
+// the length): a rebuild that writes a file again with the same bytes keeps
+// its tag, so browsers keep their copy; the compressed copy has a tag of
+// its own. The hash of each file is kept by its identity and times, so a
+// file is read for it once, not on every request; a write changes its
+// change time, which no one can set back.
+struct TagKey {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  std::uint64_t modified, changed;
+  bool operator==(const TagKey& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && modified == o.modified && changed == o.changed;
+  }
+};
+struct TagKeyHash {
+  std::size_t operator()(const TagKey& k) const {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(k.ino) * 1000003u ^ k.modified ^ (k.changed << 1));
+  }
+};
+
+std::optional<std::uint64_t> ContentHash(int fd, const struct stat& info) {
+  static std::mutex lock;
+  static std::unordered_map<TagKey, std::uint64_t, TagKeyHash> known;
+  const TagKey key{info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+  {
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto it = known.find(key);
+    if (it != known.end()) return it->second;
+  }
+  std::uint64_t h = 1469598103934665603ull;
+  char buffer[16384];
+  off_t at = 0;
+  while (at < info.st_size) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    for (ssize_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
+    at += n;
+  }
+  const std::lock_guard<std::mutex> hold(lock);
+  // The page is a few dozen files; a folder swapped many times over does
+  // not grow the table without bound.
+  if (known.size() >= 4096) known.clear();
+  known.emplace(key, h);
+  return h;
+}
+
+std::string EntityTag(int fd, const struct stat& info, bool gzip) {
   char text[64];
-  std::snprintf(text, sizeof text, "\"%llx-%llx%s\"", static_cast<unsigned long long>(info.st_size),
-                static_cast<unsigned long long>(Nanoseconds(info.st_mtim)), gzip ? "-gz" : "");
+  if (const auto h = ContentHash(fd, info)) {
+    std::snprintf(text, sizeof text, "\"%016llx-%llx%s\"", static_cast<unsigned long long>(*h),
+                  static_cast<unsigned long long>(info.st_size), gzip ? "-gz" : "");
+  } else {
+    // Unreadable now: a tag that matches nothing kept, from the times.
+    std::snprintf(text, sizeof text, "\"t%llx-%llx%s\"", static_cast<unsigned long long>(info.st_size),
+                  static_cast<unsigned long long>(Nanoseconds(info.st_mtim)), gzip ? "-gz" : "");
+  }
   return text;
 }
 
@@ -477,7 +532,7 @@ Answer AnswerRequest(const Request& request, int rootFd, std::time_t now) {
   Answer answer;
   answer.close = close;
   answer.discard = close ? 0 : bodyLength;
-  const std::string tag = EntityTag(info, gzip);
+  const std::string tag = EntityTag(fd, info, gzip);
   const std::string modified = HttpDate(plainInfo.st_mtim.tv_sec);
   const auto validators = [&](std::string& head) {
     Field(head, "ETag", tag);

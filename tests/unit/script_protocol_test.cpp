@@ -182,6 +182,28 @@ TEST(ScriptLines, RestartKeepsOnlyTheStore) {
 // A run of break lines stores the list once, when the run ends, and the
 // stored list is whole: setting every address costs one write of the list,
 // not one a breakpoint.
+// `speed max` is the page's only, and the message says why; the speeds a
+// script may take are said beside it.
+TEST(ScriptLines, SpeedMaxIsRefusedWithTheReason) {
+  struct Case {
+    const char* line;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"speed max\n", "speed max is the page's only: how far a frame gets depends on the machine, "
+                       "so a script takes kit, real or a count from 1 to 1000000"},
+      {"speed fast\n", "speed takes kit, real or a count from 1 to 1000000"},
+      {"speed 0\n", "speed takes kit, real or a count from 1 to 1000000"},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunLines(std::string("state\n") + c.line);
+    EXPECT_NE(r.code, 0) << c.line;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("error: line 2: ") + c.err) << c.line;
+  }
+  // The refused line changes nothing: real and counts are taken.
+  EXPECT_EQ(RunLines("speed real\nspeed 500\nspeed kit\n").code, 0);
+}
+
 TEST(ScriptLines, ARunOfBreakpointsIsStoredOnce) {
   struct Counting : engine::MemoryPrefStore {
     void SetString(std::string_view key, std::string_view value) override {

@@ -734,6 +734,33 @@ TEST_F(ServeTest, ValidatorsAnswerConditionalRequestsWith304) {
   EXPECT_EQ(Ask(port_, "GET", "/changing.txt", "If-Modified-Since: " + modified + "\r\n").status, 200);
 }
 
+// The tag comes from the bytes: a rebuild that writes the same bytes again
+// (a new time) keeps it, so a browser's copy stays good; other bytes get
+// another tag even with the old size and time put back.
+TEST_F(ServeTest, EntityTagsFollowTheContentNotTheFileTime) {
+  const fs::path file = fs::path(root_) / "built.js";
+  WriteFile(file, "const a = 1;\n");
+  const auto when = fs::last_write_time(file);
+  const std::string tag = Ask(port_, "GET", "/built.js").header("etag");
+  ASSERT_EQ(tag.front(), '"');
+
+  WriteFile(file, "const a = 1;\n");
+  fs::last_write_time(file, when + std::chrono::seconds(30));
+  const Reply again = Ask(port_, "GET", "/built.js", "If-None-Match: " + tag + "\r\n");
+  EXPECT_EQ(again.status, 304);
+  EXPECT_EQ(again.header("etag"), tag);
+
+  WriteFile(file, "const a = 2;\n");  // the same size
+  fs::last_write_time(file, when + std::chrono::seconds(30));
+  const Reply other = Ask(port_, "GET", "/built.js", "If-None-Match: " + tag + "\r\n");
+  EXPECT_EQ(other.status, 200);
+  EXPECT_EQ(other.body, "const a = 2;\n");
+  EXPECT_NE(other.header("etag"), tag);
+  // Two files of the same bytes share their tag wherever they are.
+  WriteFile(fs::path(root_) / "copy.js", "const a = 2;\n");
+  EXPECT_EQ(Ask(port_, "GET", "/copy.js").header("etag"), other.header("etag"));
+}
+
 TEST_F(ServeTest, ACompressedCopyGoesToClientsThatAcceptGzip) {
   struct Case {
     const char* acceptEncoding;  // nullptr: no such field
