@@ -41,10 +41,12 @@ End Machine::Run(uint64_t maxSteps, std::string& out) {
   i8085::Registers& r = cpu.regs;
   for (;;) {
     if (r.pc == 0x0000) return End::kWarmBoot;
+    // A run that reaches its limit with the program at 0005h stops before
+    // the BDOS: the next run serves the call, once.
+    if (r.instructions >= maxSteps) return End::kStepLimit;
     // The BDOS is served as the program enters it; the JMP at 0005h and
     // the RET behind it then run as instructions of the program.
     if (r.pc == 0x0005) Bdos(out);
-    if (r.instructions >= maxSteps) return End::kStepLimit;
     cpu.Run(maxSteps - r.instructions, [](const i8085::Registers& now) { return now.pc <= 0x0005 && (now.pc == 0x0000 || now.pc == 0x0005); });
     if (r.halted) return End::kHalted;
   }
