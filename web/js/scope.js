@@ -13,6 +13,7 @@ let api = null;
 let shownVersion = -1;
 let shownT = -1;
 let shownModel = '';
+let drawnVersion = -1;
 
 function el(tag, props = {}, children = []) {
   const e = document.createElement(tag);
@@ -53,6 +54,7 @@ function build() {
   box.addEventListener('change', () => {
     api.setShadow(box.checked ? 1 : 0);
     shownVersion = -1;
+    drawnVersion = -1;
   });
 
   // The Debug tab: the bus and the flags.
@@ -152,16 +154,22 @@ function tick() {
     const ms = cycles / 3072;
     $('#tstates').textContent = `T-states ${cycles} · ${ms < 1 ? (ms * 1000).toFixed(1) + ' µs' : ms.toFixed(3) + ' ms'} at 3.072 MHz`;
   }
+  // The Debug tab's drawings wait while the tab is hidden (a run of the
+  // 8085 model changes them every frame); the shadow's notice does not.
   const v = api.version();
   const model = $('#model') ? $('#model').value : '';
-  if (v === shownVersion && model === shownModel) return;
-  shownVersion = v;
-  shownModel = model;
+  const debugShown = !$('#pane-debug').hidden;
+  if (v === shownVersion && model === shownModel && (drawnVersion === v || !debugShown)) return;
   const s = JSON.parse(api.scope());
   if (!s) return;
-  renderBus(s.bus);
-  renderFlags(s.flags);
-  renderDiverged(s);
+  if (v !== shownVersion || model !== shownModel) renderDiverged(s);
+  shownVersion = v;
+  shownModel = model;
+  if (debugShown) {
+    drawnVersion = v;
+    renderBus(s.bus);
+    renderFlags(s.flags);
+  }
 }
 
 // The opcode reference: a tap on an instruction's row opens its timing
