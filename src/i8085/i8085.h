@@ -160,6 +160,12 @@ struct RunRegisters {
   void set_hl(uint16_t v) { r.h = static_cast<uint8_t>(v >> 8), r.l = static_cast<uint8_t>(v); }
 };
 
+// Either form of the registers as Registers, and back.
+inline const Registers& Value(const Registers& r) { return r; }
+inline Registers Value(const RunRegisters& r) { return r.Value(); }
+inline void StoreTo(const Registers& from, Registers& to) { to = from; }
+inline void StoreTo(const RunRegisters& from, Registers& to) { from.StoreTo(to); }
+
 // The interrupt inputs. TRAP cannot be masked; RST 7.5, 6.5 and 5.5 are
 // taken when IE is set and SIM has not masked them, 7.5 first.
 enum class Interrupt : uint8_t { kTrap, kRst75, kRst65, kRst55 };
@@ -384,17 +390,23 @@ class Core {
   // and stop see them only through stop's argument.
   template <class Stop>
   uint64_t Run(uint64_t n, Stop&& stop) {
-    // On a local copy the registers stay in machine registers, no store
-    // to memory reaching them.
-    RunRegisters local(regs);
-    Exec<Board, RunRegisters> e{local, board_, t_};
+    // On a local copy the registers stay in machine registers (natively)
+    // or in the function's locals (WebAssembly, where a plain copy does as
+    // well), no store to memory reaching them.
+#if defined(__EMSCRIPTEN__)
+    using Local = Registers;
+#else
+    using Local = RunRegisters;
+#endif
+    Local local(regs);
+    Exec<Board, Local> e{local, board_, t_};
     uint64_t done = 0;
     while (done < n) {
       if (e.Execute() == 0) break;
       ++done;
-      if (local.halted || stop(static_cast<const Registers&>(local.Value()))) break;
+      if (local.halted || stop(Value(local))) break;
     }
-    local.StoreTo(regs);
+    StoreTo(local, regs);
     return done;
   }
 
