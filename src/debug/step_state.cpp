@@ -33,16 +33,15 @@ std::string_view TakeText(std::string_view& wide) {
 // stored whole: byte writes into a buffer that is then copied as words
 // would stall the copy.
 struct KitPacked {
+  uint64_t regs[7];   // A, B, C, D, E, H, L: each text as its one word (ShortText)
   int32_t pointer;
   uint32_t mpSize;
   uint32_t retSize;
   int32_t retTop;
   uint32_t mpTop;     // the four characters of the data stack's top entry
   uint32_t flags;     // Sign Zero AxCy Par Car b2 b4 b6 (bits 0-7), the mask's digits (bits 8-15)
-  uint64_t regsABCD;  // two characters a register, A in the low bytes
-  uint64_t regsEHL;   // E, H, L, then the seven lengths, two bits each, in the top 16 bits
 };
-static_assert(sizeof(KitPacked) == 40);
+static_assert(sizeof(KitPacked) == 80);
 
 ShortText* Registers(Exicuter& x, ShortText* (&r)[7]) {
   ShortText* regs[7] = {&x.A, &x.B, &x.C, &x.D, &x.E, &x.H, &x.L};
@@ -59,22 +58,6 @@ int32_t* Flags(Exicuter& x, int32_t* (&f)[8]) {
 }  // namespace
 
 std::size_t KitModelState::Size() const { return sizeof(KitPacked); }
-
-// A register text of up to two characters as a 16-bit word (its first two
-// characters, zero past its length), its length added to lens; false for
-// a longer one.
-inline bool PackShort(const ShortText& t, uint64_t& word, int slot, uint32_t& lens, int i) {
-  const uint64_t w = t.word();
-  const uint64_t n = w >> 56;
-  word |= (w & 0xFFFF) << (16 * slot);
-  lens |= static_cast<uint32_t>(n & 3) << (2 * i);
-  return n <= 2;
-}
-
-inline void UnpackShort(ShortText& t, uint64_t word, int slot, uint32_t lens, int i) {
-  const uint64_t n = (lens >> (2 * i)) & 3;
-  t.set_word(((word >> (16 * slot)) & 0xFFFF) | n << 56);
-}
 
 bool KitModelState::Save(uint8_t* out, std::string& wide) const {
   Exicuter& x = x_;
@@ -97,24 +80,16 @@ bool KitModelState::Save(uint8_t* out, std::string& wide) const {
     }
   }
   put32(offsetof(KitPacked, mpTop), top);
-  uint64_t abcd = 0, ehl = 0;
-  uint32_t lens = 0;
-  packs = PackShort(x.A, abcd, 0, lens, 0) & packs;
-  packs = PackShort(x.B, abcd, 1, lens, 1) & packs;
-  packs = PackShort(x.C, abcd, 2, lens, 2) & packs;
-  packs = PackShort(x.D, abcd, 3, lens, 3) & packs;
-  packs = PackShort(x.E, ehl, 0, lens, 4) & packs;
-  packs = PackShort(x.H, ehl, 1, lens, 5) & packs;
-  packs = PackShort(x.L, ehl, 2, lens, 6) & packs;
-  put64(offsetof(KitPacked, regsABCD), abcd);
-  put64(offsetof(KitPacked, regsEHL), ehl | static_cast<uint64_t>(lens) << 48);
-  const int32_t f[8] = {x.Sign, x.Zero, x.AxCy, x.Par, x.Car, x.b2, x.b4, x.b6};
-  uint32_t bits = 0, other = 0;
-  for (int i = 0; i < 8; ++i) {
-    bits |= static_cast<uint32_t>(f[i] & 1) << i;
-    other |= static_cast<uint32_t>(f[i]) & ~1u;
-  }
-  packs = packs && other == 0;
+  // The register texts as they are held: a word each.
+  const ShortText* const texts[7] = {&x.A, &x.B, &x.C, &x.D, &x.E, &x.H, &x.L};
+  for (int i = 0; i < 7; ++i) put64(offsetof(KitPacked, regs) + 8 * static_cast<std::size_t>(i), texts[i]->word());
+  // Flags of 0 or 1 each pack into a bit.
+  const uint32_t sign = static_cast<uint32_t>(x.Sign), zero = static_cast<uint32_t>(x.Zero),
+                 axcy = static_cast<uint32_t>(x.AxCy), par = static_cast<uint32_t>(x.Par),
+                 car = static_cast<uint32_t>(x.Car), b2 = static_cast<uint32_t>(x.b2),
+                 b4 = static_cast<uint32_t>(x.b4), b6 = static_cast<uint32_t>(x.b6);
+  uint32_t bits = sign | zero << 1 | axcy << 2 | par << 3 | car << 4 | b2 << 5 | b4 << 6 | b6 << 7;
+  packs = packs && ((sign | zero | axcy | par | car | b2 | b4 | b6) & ~1u) == 0;
   // The mask changes only with SIM: its packed form is kept for the text
   // last seen.
   if (x.maskstatus.size() == 8) {
@@ -161,8 +136,7 @@ void KitModelState::Restore(const uint8_t* in, std::string_view wide) {
   std::memcpy(top, &p.mpTop, 4);
   std::string_view mpTop(top, 4);
   if (wide.empty()) {
-    const uint32_t lens = static_cast<uint32_t>(p.regsEHL >> 48);
-    for (int i = 0; i < 7; ++i) UnpackShort(*regs[i], i < 4 ? p.regsABCD : p.regsEHL, i < 4 ? i : i - 4, lens, i);
+    for (int i = 0; i < 7; ++i) regs[i]->set_word(p.regs[i]);
     for (int i = 0; i < 8; ++i) *flags[i] = (p.flags >> i) & 1;
     char mask[8];
     for (int i = 0; i < 8; ++i) mask[i] = static_cast<char>('0' + ((p.flags >> (15 - i)) & 1));
