@@ -48,6 +48,10 @@ void Exicuter::Update() {
   deferRefresh_ = true;
   processor().RunFrame();
   deferRefresh_ = false;
+  if (runningShowPending_) {
+    runningShowPending_ = false;
+    display_->DispRunningMEM(runningAddress_, runningOpcode_);
+  }
   if (refreshPending_) {
     refreshPending_ = false;
     Setval();
@@ -86,6 +90,10 @@ void Exicuter::updateExecute() {
     return;
   }
   RefreshPanel();
+  // What follows writes the fields itself, or stops the run where the
+  // debugger shows it: the last step's address and opcode would be
+  // written over.
+  runningShowPending_ = false;
   if (errorend) {
     errorend = false;
     StopExecution();
@@ -131,7 +139,21 @@ void Exicuter::updateExecute() {
     ++executionCount;
     AppendTraceLine(address, opcode);
   }
-  if (!errorend) display_->DispRunningMEM(address, opcode);
+  if (!errorend) ShowRunning(address, opcode);
+}
+
+void Exicuter::ShowRunning(std::string_view address, std::string_view opcode) {
+  // The digits are drawn once a frame, and each step of a run writes both
+  // fields whole (the address and opcode over whatever an OUT to the
+  // panel's ports put there): within a frame's steps only the last one's
+  // are written, after them.
+  if (deferRefresh_ && address.size() <= ShortText::kMax && opcode.size() <= ShortText::kMax) {
+    runningAddress_ = address;
+    runningOpcode_ = opcode;
+    runningShowPending_ = true;
+  } else {
+    display_->DispRunningMEM(address, opcode);
+  }
 }
 
 namespace {

@@ -245,6 +245,11 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   void ShowRegister(int i, engine::Label* label, const ShortText& text);
   bool deferRefresh_ = false;
   bool refreshPending_ = false;
+  // The address and opcode a run's step puts on the panel's fields
+  // (ShowRunning), kept until the frame's steps are done.
+  void ShowRunning(std::string_view address, std::string_view opcode);
+  bool runningShowPending_ = false;
+  ShortText runningAddress_, runningOpcode_;
   engine::Label* shownLabel_[7] = {};
   uint64_t shownRegs_[7] = {};
   engine::Label* shownFlagLabel_ = nullptr;
