@@ -67,6 +67,7 @@ bench: native web
 	./$(BUILD)/bench/serve_bench
 	./$(BUILD)/bench/grade_bench
 	node bench/web_frame.mjs
+	node bench/web_program.mjs
 	node bench/web_transfer.mjs
 	node bench/exact_web.mjs
 	node bench/page_weight.mjs

@@ -163,7 +163,7 @@ bool WebPrefStore::LoadPage(int page, std::string_view stored, std::vector<Moved
   if (at != stored.size()) return false;
   for (int i = 0; i < 256; ++i) {
     const auto cell = static_cast<uint16_t>(page << 8 | i);
-    if (ownKey_[cell] || cellBefore_.count(cell)) continue;
+    if (ownKey_[cell] || touched_[cell]) continue;
     const engine::PrefEntry* e = CellEntry(cell);
     const std::string_view now(text + 2 * i, 2);
     if (none[i] ? e == nullptr : InPage(e) && e->text == now) continue;
@@ -207,11 +207,20 @@ std::string WebPrefStore::PageValue(int page) const {
 
 void WebPrefStore::TouchCell(uint16_t cell) {
   const bool wasPending = pending();
-  if (cellBefore_.count(cell)) return;
-  Before& b = cellBefore_[cell];
-  if (const engine::PrefEntry* e = CellEntry(cell)) {
-    b.had = true;
-    b.entry = *e;
+  if (touched_[cell]) return;
+  touched_[cell] = true;
+  if (!cellBefore_) cellBefore_ = std::make_unique<CellBefore[]>(0x10000);
+  CellBefore& b = cellBefore_[cell];
+  const engine::PrefEntry* e = CellEntry(cell);
+  if (e == nullptr) {
+    b.kind = CellBefore::kNone;
+  } else if (InPage(e)) {
+    b.kind = CellBefore::kText;
+    b.text[0] = e->text[0];
+    b.text[1] = e->text[1];
+  } else {
+    b.kind = CellBefore::kOther;
+    oddBefore_[cell] = *e;
   }
   dirtyCells_.push_back(cell);
   const int page = cell >> 8;
@@ -220,6 +229,19 @@ void WebPrefStore::TouchCell(uint16_t cell) {
     dirtyPages_.push_back(page);
   }
   if (!wasPending) js_store_pending();
+}
+
+WebPrefStore::Before WebPrefStore::BeforeOf(uint16_t cell) const {
+  Before b;
+  const CellBefore& c = cellBefore_[cell];
+  if (c.kind == CellBefore::kText) {
+    b.had = true;
+    b.entry.text.assign(c.text, 2);
+  } else if (c.kind == CellBefore::kOther) {
+    b.had = true;
+    b.entry = oddBefore_.at(cell);
+  }
+  return b;
 }
 
 void WebPrefStore::Touch(std::string_view key) {
@@ -267,7 +289,8 @@ void WebPrefStore::ClearPending() {
   dirtyPages_.clear();
   pageDirty_.reset();
   dirtyCells_.clear();
-  cellBefore_.clear();
+  touched_.reset();
+  oddBefore_.clear();
   dirtyKeys_.clear();
   keyBefore_.clear();
 }
@@ -285,7 +308,7 @@ std::vector<WebPrefStore::Moved> WebPrefStore::Changed(std::string_view key, con
     for (int i = 0; i < 256; ++i) {
       const auto cell = static_cast<uint16_t>(page << 8 | i);
       const engine::PrefEntry* e = CellEntry(cell);
-      if (e == nullptr || ownKey_[cell] || cellBefore_.count(cell)) continue;
+      if (e == nullptr || ownKey_[cell] || touched_[cell]) continue;
       moved.push_back({CellKey(cell), TextOf(e)});
       MemoryPrefStore::Erase(moved.back().key);
     }
@@ -294,7 +317,7 @@ std::vector<WebPrefStore::Moved> WebPrefStore::Changed(std::string_view key, con
   const int cell = CellOf(key);
   if (cell >= 0) ownKey_[cell] = stored != nullptr;
   // This tab's own unflushed write is the later one: it stays.
-  if (cell >= 0 ? cellBefore_.count(static_cast<uint16_t>(cell)) > 0 : keyBefore_.count(std::string(key)) > 0) {
+  if (cell >= 0 ? touched_[cell] : keyBefore_.count(std::string(key)) > 0) {
     return moved;
   }
   const std::string before = TextOf(Find(key));
@@ -380,9 +403,8 @@ std::vector<WebPrefStore::Moved> WebPrefStore::Flush() {
       ok = js_store_write(key.c_str(), value.c_str());
       if (!ok) {
         for (const uint16_t c : folded) {
-          auto b = cellBefore_.find(c);
-          const engine::PrefEntry& e = b != cellBefore_.end() && b->second.had ? b->second.entry : *CellEntry(c);
-          js_store_write((kPrefix + CellKey(c)).c_str(), Stored(e).c_str());
+          const Before b = touched_[c] ? BeforeOf(c) : Before{};
+          js_store_write((kPrefix + CellKey(c)).c_str(), Stored(b.had ? b.entry : *CellEntry(c)).c_str());
         }
       }
     }
@@ -403,7 +425,7 @@ std::vector<WebPrefStore::Moved> WebPrefStore::Flush() {
         ownKey_[cell] = false;
       }
       if (cellOk) continue;
-      const Before& b = cellBefore_[cell];
+      const Before b = BeforeOf(cell);
       if (!ReadsTheSame(ck, b)) refused.push_back(ck);
       Undo(ck, b, moved);
     }
@@ -465,7 +487,7 @@ bool WebPrefStore::FlushAll(std::vector<Moved>& moved, std::vector<std::string>&
   }
   for (const uint16_t cell : dirtyCells_) {
     const std::string ck = CellKey(cell);
-    const Before& b = cellBefore_[cell];
+    const Before b = BeforeOf(cell);
     if (!ReadsTheSame(ck, b)) refused.push_back(ck);
     Undo(ck, b, moved);
   }

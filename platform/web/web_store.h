@@ -31,6 +31,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,7 @@ class WebPrefStore : public engine::MemoryPrefStore {
     engine::PrefEntry entry;
   };
 
+  Before BeforeOf(uint16_t cell) const;
   void Touch(std::string_view key);
   void TouchCell(uint16_t cell);
   // The page's value as local storage should hold it, from memory.
@@ -119,7 +121,17 @@ class WebPrefStore : public engine::MemoryPrefStore {
   std::vector<int> dirtyPages_;
   std::bitset<256> pageDirty_;
   std::vector<uint16_t> dirtyCells_;
-  std::unordered_map<uint16_t, Before> cellBefore_;
+  // A pending cell's entry before, compact (a run touches thousands of
+  // cells a frame): none, a two-character text, or another entry kept in
+  // oddBefore_.
+  struct CellBefore {
+    enum Kind : uint8_t { kNone, kText, kOther };
+    Kind kind = kNone;
+    char text[2] = {0, 0};
+  };
+  std::bitset<65536> touched_;
+  std::unique_ptr<CellBefore[]> cellBefore_;
+  std::unordered_map<uint16_t, engine::PrefEntry> oddBefore_;
   std::vector<std::string> dirtyKeys_;
   std::unordered_map<std::string, Before> keyBefore_;
   // What local storage holds for each page (empty: no entry), as UTF-8.
