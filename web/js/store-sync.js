@@ -59,6 +59,13 @@ function flushForGood() {
 
 export function installStoreSync() {
   window.addEventListener('pagehide', flushForGood);
+  // A page kept whole while the user was away (the back-forward cache)
+  // heard nothing of other tabs' writes meanwhile: it reads the store again.
+  window.addEventListener('pageshow', (e) => {
+    if (!e.persisted || !page.module) return;
+    page.module._kit85_store_reload();
+    apply();
+  });
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') flushForGood();
   });
@@ -144,7 +151,8 @@ function showRefused() {
   // Point to the memory export only where the page has one.
   const exporter = document.querySelector('[data-op="hexsave"]');
   box.querySelector('.store-error-todo').textContent =
-    'Free some space for this site (remove other sites’ data in the browser’s settings), then key the bytes again.' +
+    'Free some space for this site (remove other sites’ data in the browser’s settings)' +
+    (cells.length || settings ? ', then key the bytes again.' : '.') +
     (source ? ' Save the source as a file (“Save .asm”) to keep it.' : '') +
     (exporter ? ' To keep a copy of your program, save the memory as an Intel HEX file (“Save .hex”).' : '');
   box.hidden = false;
