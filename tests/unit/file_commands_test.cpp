@@ -84,6 +84,26 @@ TEST_F(FileCommands, ScriptReadersAnswerOddFilesAndGoOn) {
   EXPECT_EQ(r.err, "");
 }
 
+// A bench file is read as the other files are: a folder, a pipe or a
+// device is a bad line that says what it is, at once.
+TEST_F(FileCommands, BenchFilesAreRegularFiles) {
+  struct Case {
+    const char* path;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"folder", "error: line 1: folder: is a folder\n"},
+      {"fifo", "error: line 1: fifo: is a pipe (FIFO), not a file\n"},
+      {"/dev/zero", "error: line 1: /dev/zero: is a device, not a file\n"},
+      {"huge", "error: line 1: huge: is 1073741824 bytes, more than the 1 MiB that a bench file may hold\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Kit("script", std::string("bench ") + c.path + "\n");
+    EXPECT_EQ(r.code, 2) << c.path;
+    EXPECT_EQ(r.err, c.err) << c.path;
+  }
+}
+
 // The commands of the command line: exit 1 with the reason, never a hang,
 // a crash or a read of the whole file.
 TEST_F(FileCommands, CommandsRefuseOddFilesByWhatTheyAre) {
