@@ -35,6 +35,23 @@ const pureLezer = {
   },
 };
 
+// CodeMirror gives its content element the tab size as an inline style
+// attribute, which the page's Content-Security-Policy (style-src 'self', no
+// inline styles) may report as a violation; the editor's theme sets the
+// tab size in its style sheet instead (src/editor.js). The build stops if
+// the line is no longer there, rather than ship the attribute unnoticed.
+const TAB_SIZE_ATTR = 'style: `${browser.tabSize}: ${this.state.tabSize}`,';
+const tabSizeInSheet = {
+  name: 'tab-size-in-sheet',
+  setup(b) {
+    b.onLoad({ filter: /@codemirror[\\/]view[\\/]dist[\\/]index\.js$/ }, async (a) => {
+      const code = await fs.promises.readFile(a.path, 'utf8');
+      if (!code.includes(TAB_SIZE_ATTR)) throw new Error(`${a.path}: the content's tab-size attribute was not found`);
+      return { contents: code.replace(TAB_SIZE_ATTR, ''), loader: 'js' };
+    });
+  },
+};
+
 const result = await build({
   entryPoints: [path.join(here, 'src', 'editor.js')],
   outfile,
@@ -47,7 +64,7 @@ const result = await build({
   metafile: true,
   logLevel: 'warning',
   absWorkingDir: here,
-  plugins: [pureLezer],
+  plugins: [pureLezer, tabSizeInSheet],
 });
 
 // Every package with code in the bundle, and its licence text.

@@ -104,7 +104,9 @@ const theme = EditorView.theme(
       fontFamily: 'var(--asm-font, ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace)',
       lineHeight: '1.5',
     },
-    '.cm-content': { caretColor: 'var(--asm-caret, #ffd479)', padding: '6px 0' },
+    // Tabs at stops of eight, as the listing and the assembler's columns
+    // count them (EditorState.tabSize), set here, not as an inline style.
+    '.cm-content': { caretColor: 'var(--asm-caret, #ffd479)', padding: '6px 0', tabSize: '8', MozTabSize: '8' },
     '&.cm-focused': { outline: '2px solid var(--asm-focus, #ffd479)', outlineOffset: '-2px' },
     '.cm-gutters': {
       backgroundColor: 'var(--asm-gutter-bg, #0b1a12)',
