@@ -21,6 +21,7 @@
 
 #include <toml++/toml.h>
 
+#include "asm/limits.h"
 #include "command_line.h"
 #include "grade_toml.h"
 #include "grade/report.h"
@@ -91,7 +92,8 @@ grade::TaskRead ReadTaskToml(std::string_view text, const std::string& path) {
 
 namespace {
 
-bool ReadWhole(const std::string& path, std::size_t limit, std::string& out, std::string& problem) {
+// `what` ends the message of a file past `limit`: "... than the N bytes WHAT".
+bool ReadWhole(const std::string& path, std::size_t limit, const char* what, std::string& out, std::string& problem) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     problem = std::string("cannot read: ") + std::strerror(errno);
@@ -101,8 +103,7 @@ bool ReadWhole(const std::string& path, std::size_t limit, std::string& out, std
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);
   if (size > 0 && static_cast<uint64_t>(size) > limit) {
-    problem = "the file is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
-              " a submission may have";
+    problem = "the file is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) + " " + what;
     return false;
   }
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -115,12 +116,10 @@ bool ReadWhole(const std::string& path, std::size_t limit, std::string& out, std
 
 // A task file is small; a larger one is not a task file.
 constexpr std::size_t kMaxTaskBytes = 4u << 20;
-// Sources larger than this are refused by their size, unread.
-constexpr std::size_t kMaxSubmissionBytes = 8u << 20;
 
 int Grade(const GradeOptions& o) {
   std::string text, problem;
-  if (!ReadWhole(o.task, kMaxTaskBytes, text, problem)) {
+  if (!ReadWhole(o.task, kMaxTaskBytes, "a task file may have", text, problem)) {
     std::cerr << o.task << ": error: " << problem << '\n';
     return 2;
   }
@@ -167,7 +166,9 @@ std::vector<grade::SubmissionResult> GradeFiles(const grade::Task& task, const s
       const std::size_t i = next++;
       if (i >= n) return;
       std::string source, why;
-      ReadWhole(paths[i], kMaxSubmissionBytes, source, why);
+      // Refused by its size, unread, past the assembler's bound.
+      const bool hex = grade::KindOfName(paths[i]) == grade::SourceKind::kIntelHex;
+      ReadWhole(paths[i], hex ? asm85::kMaxHexBytes : asm85::kMaxSourceBytes, "the assembler takes", source, why);
       results[i] = grade::GradeSubmission(task, paths[i], source, seed, why, &store);
       const std::size_t finished = ++done;
       if (progress != nullptr) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "asm/limits.h"
+
 namespace grade {
 
 std::optional<Format> FormatOfName(std::string_view name) {
@@ -13,6 +15,12 @@ std::optional<Format> FormatOfName(std::string_view name) {
   for (const auto& [n, f] : kNames)
     if (n == name) return f;
   return std::nullopt;
+}
+
+std::string BoundsText() {
+  return "a source of at most " + std::to_string(asm85::kMaxSourceBytes >> 20) + " MiB (Intel HEX " +
+         std::to_string(asm85::kMaxHexBytes >> 20) + " MiB), its first " + std::to_string(asm85::kMaxErrors) +
+         " errors listed, its bytes within the 64 KiB address space";
 }
 
 std::string PointsText(double points) {
@@ -169,6 +177,12 @@ std::string FailureText(const CaseResult& r) {
 }
 
 const char* kNotLoaded = "did not assemble";
+
+// What a loaded submission is: "15 bytes, within the assembler's bounds".
+std::string LoadedText(const SubmissionResult& s, const ReportInfo& info) {
+  return std::to_string(s.bytes) + (s.bytes == 1 ? " byte" : " bytes") +
+         (info.bounds.empty() ? "" : ", within the assembler's bounds");
+}
 const char* NotLoadedText(const SubmissionResult& s) {
   if (!s.readable) return "could not be read";
   return KindOfName(s.name) == SourceKind::kIntelHex ? "its Intel HEX could not be read" : kNotLoaded;
@@ -182,6 +196,7 @@ std::string TextReport(const Task& task, const std::vector<SubmissionResult>& re
   if (!task.title.empty()) o += ": " + Plain(task.title);
   o += "\n" + std::to_string(task.cases.size()) + " cases, " + PointsText(task.MaxScore()) + " points, model " +
        ModelName(task.model) + ", seed " + std::to_string(info.seed) + "\n";
+  if (!info.bounds.empty()) o += "The assembler's bounds: " + info.bounds + ".\n";
   double sum = 0;
   for (const SubmissionResult& s : results) {
     sum += s.score;
@@ -192,7 +207,7 @@ std::string TextReport(const Task& task, const std::vector<SubmissionResult>& re
       continue;
     }
     o += "\n";
-    if (!info.bounds.empty()) o += "    " + std::to_string(s.bytes) + " bytes; " + info.bounds + "\n";
+    o += "    " + LoadedText(s, info) + "\n";
     for (std::size_t i = 0; i < task.cases.size(); ++i) {
       const CaseResult& r = s.cases[i];
       const Case& c = task.cases[i];
@@ -247,6 +262,7 @@ std::string TapReport(const Task& task, const std::vector<SubmissionResult>& res
     }
     o += std::string(all ? "ok " : "not ok ") + std::to_string(n + 1) + " - " + TapName(s.name) + "\n";
     std::vector<std::pair<std::string, std::string>> fields;
+    if (s.loaded) fields.emplace_back("program", JsonString(LoadedText(s, info)));
     if (!s.loaded) {
       fields.emplace_back("message", JsonString(NotLoadedText(s)));
       std::string list;
@@ -277,6 +293,7 @@ std::string JunitReport(const Task& task, const std::vector<SubmissionResult>& r
     o += "      <property name=\"score\" value=\"" + PointsText(s.score) + "\"/>\n";
     o += "      <property name=\"max_score\" value=\"" + PointsText(task.MaxScore()) + "\"/>\n";
     o += "      <property name=\"seed\" value=\"" + std::to_string(info.seed) + "\"/>\n";
+    if (s.loaded) o += "      <property name=\"program\" value=\"" + Xml(LoadedText(s, info)) + "\"/>\n";
     o += "    </properties>\n";
     std::string notLoaded;
     for (const std::string& e : s.errors) notLoaded += (notLoaded.empty() ? "" : "\n") + e;
@@ -313,8 +330,8 @@ std::string GradescopeResults(const Task& task, const SubmissionResult& s, const
     output = std::string(NotLoadedText(s)) + ":";
     for (const std::string& e : s.errors) output += "\n" + e;
   } else {
-    output = std::to_string(s.bytes) + " bytes";
-    if (!info.bounds.empty()) output += "; " + info.bounds;
+    output = LoadedText(s, info);
+    if (!info.bounds.empty()) output += " (" + info.bounds + ")";
   }
   std::string o = "{\n";
   o += in + "  \"score\": " + PointsText(s.score) + ",\n";
@@ -449,7 +466,8 @@ std::string HtmlReport(const Task& task, const std::vector<SubmissionResult>& re
     o += "<td class=\"n\">" + PointsText(s.score) + "</td></tr>\n";
   }
   o += "</tbody>\n</table>\n";
-  if (!info.bounds.empty()) o += "<p>Every loaded submission: " + Xml(info.bounds) + "</p>\n";
+  if (!info.bounds.empty())
+    o += "<p>Every submission that loaded kept within the assembler's bounds: " + Xml(info.bounds) + ".</p>\n";
   return o + "</body>\n</html>\n";
 }
 

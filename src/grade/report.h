@@ -28,10 +28,14 @@ namespace grade {
 enum class Format : uint8_t { kText, kTap, kJunit, kGradescope, kCsv, kHtml };
 std::optional<Format> FormatOfName(std::string_view name);
 
+// The bounds every submission is held to (asm/limits.h), as reports say
+// them: "a source of at most 8 MiB, ...".
+std::string BoundsText();
+
 struct ReportInfo {
   uint64_t seed = 1;
-  // A sentence on the bounds a loaded submission kept within, or empty.
-  std::string bounds;
+  // The bounds a loaded submission kept within; empty: not said.
+  std::string bounds = BoundsText();
 };
 
 std::string Report(Format format, const Task& task, const std::vector<SubmissionResult>& results,

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "asm/limits.h"
 #include "grade/report.h"
 #include "grade/runner.h"
 #include "grade/task.h"
@@ -308,7 +309,16 @@ TEST_F(GradeCommand, TaskErrorsExitTwoWithFileAndLine) {
   const std::string report = Slurp((dir / "report.txt").string());
   EXPECT_NE(report.find("gone.asm: 0/1, could not be read\n    cannot read: No such file or directory"), std::string::npos)
       << report;
-  EXPECT_NE(report.find("p.asm: 1/1"), std::string::npos) << report;
+  EXPECT_NE(report.find("p.asm: 1/1\n    1 byte, within the assembler's bounds\n"), std::string::npos) << report;
+  // Past the assembler's bound a file is refused by its size, unread.
+  { std::ofstream(dir / "huge.asm") << "\tHLT\n"; }
+  fs::resize_file(dir / "huge.asm", asm85::kMaxSourceBytes + 1);
+  const Result huge = Kit("grade t.toml huge.asm");
+  EXPECT_EQ(huge.code, 0) << huge.err;
+  EXPECT_NE(huge.out.find("huge.asm: 0/1, could not be read\n    the file is 8388609 bytes, more than the 8388608 the "
+                          "assembler takes"),
+            std::string::npos)
+      << huge.out;
 }
 
 }  // namespace
