@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -128,7 +129,20 @@ int Grade(const GradeOptions& o) {
     std::cerr << o.task << ":" << std::max(1, read.error.line) << ": error: " << read.error.message << '\n';
     return 2;
   }
-  const grade::Task& task = *read.task;
+  grade::Task& task = *read.task;
+  if (!task.benchFile.empty()) {
+    // A bench file's name is taken from the task file's folder.
+    const std::filesystem::path bench = std::filesystem::path(o.task).parent_path() / task.benchFile;
+    std::string json, why;
+    if (!ReadWhole(bench.string(), kMaxTaskBytes, "a bench file may have", json, why)) {
+      std::cerr << o.task << ":" << task.benchLine << ": error: bench " << bench.string() << ": " << why << '\n';
+      return 2;
+    }
+    if (std::optional<grade::TaskError> e = grade::AttachBench(task, std::move(json))) {
+      std::cerr << o.task << ":" << std::max(1, e->line) << ": error: " << e->message << '\n';
+      return 2;
+    }
+  }
   const grade::Format format = *grade::FormatOfName(o.format);
 
   const std::vector<grade::SubmissionResult> results =

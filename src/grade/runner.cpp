@@ -12,6 +12,7 @@
 #include "asm/kit_memory.h"
 #include "engine/pref_store.h"
 #include "i8085/i8085.h"
+#include "lab/bench.h"
 #include "monitor/step_hooks.h"
 
 namespace grade {
@@ -299,6 +300,13 @@ CaseResult RunCase(const Task& task, const Program& program, std::size_t caseInd
   Dat& dat = *scene.dat;
   x.SetModel(task.model, false);
   x.SetSpeed("100000", false);
+  x.SetStepObserver(nullptr);
+  // The bench: devices on the ports, boards wired to them, their inputs.
+  lab::Bench& bench = *scene.bench;
+  if (!task.bench.empty()) {
+    bench.LoadJson(task.bench);
+    for (const auto& [name, value] : c.inputs) bench.SetInput(name, value);
+  }
 
   // Every cell gets an entry, so that every change a step makes to the
   // store afterwards is a write of the program.
@@ -487,6 +495,11 @@ CaseResult RunCase(const Task& task, const Program& program, std::size_t caseInd
       if (o.port == p.port) found = o.bytes;
     if (found != p.bytes)
       out.diffs.push_back({"port " + ByteText(p.port) + "H output", BytesText(p.bytes), found.empty() ? "nothing" : BytesText(found)});
+  }
+  for (const auto& [board, value] : want.bench) {
+    const std::optional<Node> found = ParseJsonTree(bench.BoardJson(board), nullptr);
+    if (!found || !Matches(value, *found))
+      out.diffs.push_back({"board " + board, JsonOf(value), found ? JsonOf(*found) : "nothing"});
   }
   if (want.steps && !want.steps->Holds(out.steps))
     out.diffs.push_back({"steps", want.steps->text, std::to_string(out.steps)});

@@ -14,6 +14,9 @@ std::string SelfCheckJson(std::string_view taskJson, std::string_view source, bo
   const TaskRead read = ReadTask(*tree);
   if (!read.ok()) return "{\"error\":" + JsonString(read.error.message) + "}";
   const Task& task = *read.task;
+  if (!task.benchFile.empty())
+    return "{\"error\":" + JsonString("the task's bench is a file of its own (" + task.benchFile +
+                                        "), which the page cannot open: the task file can hold it as a [task.bench] table") + "}";
 
   std::string o = "{\"task\":{\"id\":" + JsonString(task.id) + ",\"title\":" + JsonString(task.title) +
                   ",\"model\":\"" + (task.model == CpuModel::kKit ? "kit" : "8085") + "\"}";

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "lab/bench.h"
+
 namespace grade {
 
 std::string_view RegName(Reg r) {
@@ -317,7 +319,10 @@ class Reader {
       if (k == "out" && !Ports(v, "expect.out", false, out.out)) return false;
       if (k == "steps" && !Count(v, "expect.steps", out.steps)) return false;
       if (k == "tstates" && !Count(v, "expect.tstates", out.tstates)) return false;
-      if (k == "bench") return Fail(v, kNoBench);
+      if (k == "bench") {
+        if (!Want(v, Kind::kTable, "expect.bench")) return false;
+        for (const auto& [board, value] : v.members) out.bench.emplace_back(board, value);
+      }
     }
     return true;
   }
@@ -349,13 +354,25 @@ class Reader {
       } else if (k == "ports") {
         if (!Ports(v, "ports", true, out.ports)) return false;
       } else if (k == "inputs") {
-        return Fail(v, kNoBench);
+        if (!Want(v, Kind::kTable, "inputs")) return false;
+        for (const auto& [name, value] : v.members) {
+          if (value.kind == Kind::kString) {
+            out.inputs.emplace_back(name, value.text);
+          } else if (value.kind == Kind::kInteger || value.kind == Kind::kBool) {
+            out.inputs.emplace_back(name, value.kind == Kind::kBool ? (value.boolean ? "1" : "0") : std::to_string(value.integer));
+          } else {
+            return Fail(value, "inputs: " + name + " must be a string (\"0F\") or 0 or 1");
+          }
+        }
       } else if (k == "expect") {
         if (!ReadExpect(v, task.model, out.expect)) return false;
       }
     }
     if (out.name.empty()) out.name = "case " + std::to_string(task.cases.size() + 1);
     if (out.expect.Empty()) return Fail(c, "case '" + out.name + "' expects nothing: give it an expect table");
+    const bool bench = !task.bench.empty() || !task.benchFile.empty();
+    if (!bench && (!out.inputs.empty() || !out.expect.bench.empty()))
+      return Fail(c, "case '" + out.name + "' has board inputs or expects boards, but the task has no bench");
     if ((task.stops & kStopRet) && task.model == CpuModel::kIntel8085 && task.fill == Fill::kRandom) {
       bool sp = false;
       for (const RegValue& r : out.regs) sp = sp || r.reg == Reg::kSP;
@@ -427,7 +444,15 @@ class Reader {
           return Fail(v, "fill must be \"zero\" or \"random\", not '" + v.text + "'");
         }
       } else if (k == "bench") {
-        return Fail(v, kNoBench);
+        task.benchLine = v.line;
+        if (v.kind == Kind::kString) {
+          if (v.text.empty()) return Fail(v, "bench must name a bench file");
+          task.benchFile = v.text;
+        } else if (v.kind == Kind::kTable) {
+          task.bench = JsonOf(v);
+        } else {
+          return Fail(v, "bench must be a bench file's name or a [task.bench] table, not " + std::string(v.KindName()));
+        }
       } else if (k == "writes") {
         if (!Want(v, Kind::kArray, "writes")) return false;
         task.limitWrites = true;
@@ -441,10 +466,6 @@ class Reader {
     }
     return true;
   }
-
-  static constexpr const char* kNoBench =
-      "board inputs and expect.bench need a bench, which this grader does not run: give cases memory, "
-      "registers and ports instead";
 };
 
 }  // namespace
@@ -483,8 +504,33 @@ TaskRead ReadTask(const Node& root) {
     return out;
   }
   if (task.id.empty()) task.id = "task";
+  if (!task.bench.empty()) {
+    std::string json = std::move(task.bench);
+    if (std::optional<TaskError> e = AttachBench(task, std::move(json))) {
+      out.error = *e;
+      return out;
+    }
+  }
   out.task = std::move(task);
   return out;
+}
+
+std::optional<TaskError> AttachBench(Task& task, std::string json) {
+  lab::Bench bench;
+  if (std::string e = bench.LoadJson(json); !e.empty()) return TaskError{task.benchLine, "bench: " + e};
+  for (const Case& c : task.cases) {
+    for (const auto& [name, value] : c.inputs) {
+      lab::Bench trial;
+      trial.LoadJson(json);
+      if (std::string e = trial.SetInput(name, value); !e.empty())
+        return TaskError{c.line, "case '" + c.name + "': inputs: " + e};
+    }
+    for (const auto& [board, want] : c.expect.bench)
+      if (bench.BoardJson(board).empty())
+        return TaskError{c.line, "case '" + c.name + "': expect.bench: no board '" + board + "' on the task's bench"};
+  }
+  task.bench = std::move(json);
+  return std::nullopt;
 }
 
 }  // namespace grade

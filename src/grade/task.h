@@ -68,7 +68,9 @@ struct Expect {
   std::vector<PortBytes> out;
   std::optional<CountCheck> steps;
   std::optional<CountCheck> tstates;
-  bool Empty() const { return mem.empty() && regs.empty() && out.empty() && !steps && !tstates; }
+  // Boards at the stop, by name, as the bench shows them ({ leds = "A5" }).
+  std::vector<std::pair<std::string, Node>> bench;
+  bool Empty() const { return mem.empty() && regs.empty() && out.empty() && !steps && !tstates && bench.empty(); }
 };
 
 struct Case {
@@ -79,6 +81,8 @@ struct Case {
   std::vector<ByteBlock> mem;
   std::vector<RegValue> regs;
   std::vector<PortBytes> ports;  // what IN of each port reads (one byte each)
+  // Board inputs set before the run: "switches", "knob0".."knob7", "keyRC".
+  std::vector<std::pair<std::string, std::string>> inputs;
   Expect expect;
 };
 
@@ -93,6 +97,13 @@ struct Task {
   Fill fill = Fill::kZero;
   std::vector<AddressRange> writes;  // empty: any write
   bool limitWrites = false;
+  // The bench every case runs with: a bench file's JSON (devices, wires,
+  // inputs), empty for none. A task names its bench file (benchFile, a
+  // path beside the task file, which the reader of files loads with
+  // AttachBench) or holds it as a [task.bench] table.
+  std::string bench;
+  std::string benchFile;
+  int benchLine = 0;
   std::vector<Case> cases;
 
   double MaxScore() const;
@@ -119,6 +130,11 @@ struct TaskRead {
 };
 
 TaskRead ReadTask(const Node& root);
+
+// Puts the bench file's JSON into the task, after checking it and every
+// case's board inputs and expected boards against it; the error (at the
+// line of the bench or of the case) when they do not fit.
+std::optional<TaskError> AttachBench(Task& task, std::string json);
 
 // The hexadecimal forms of the task file, each false on a malformed text.
 bool ParseHexNumber(std::string_view text, uint32_t max, uint32_t& out);

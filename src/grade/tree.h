@@ -35,6 +35,13 @@ struct Node {
   std::string_view KindName() const;
 };
 
+// The tree as JSON text (a table an object, members in order).
+std::string JsonOf(const Node& n);
+// Whether `found` holds what `want` says: a table's members (only those
+// it names), an array's items, equal strings (hexadecimal digits in either
+// case), equal numbers and booleans.
+bool Matches(const Node& want, const Node& found);
+
 // JSON into a tree (no lines), read with the bench file's JSON reader
 // (lab/json_reader.h): a whole number becomes an integer. On a malformed
 // text, nullopt and *error says why.

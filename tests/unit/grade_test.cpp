@@ -62,7 +62,7 @@ TEST(GradeTaskFile, ErrorsNameTheirLine) {
       {"[[case]]\nexpect = { mem = { \"FFFFH\" = \"01 02\" } }\n", 5, "runs past FFFFH"},
       {"[[case]]\nexpect = { steps = \"about 5\" }\n", 5, "is not a count"},
       {"[[case]]\nname = \"unterminated\nexpect = { regs = { A = \"00\" } }\n", 5, ""},
-      {"[[case]]\ninputs = { switches = \"0F\" }\nexpect = { regs = { A = \"0F\" } }\n", 5, "need a bench"},
+      {"[[case]]\ninputs = { switches = \"0F\" }\nexpect = { regs = { A = \"0F\" } }\n", 4, "but the task has no bench"},
   };
   for (const Row& row : rows) {
     const grade::TaskRead r = cli::ReadTaskToml(head + row.body, "t.toml");
@@ -252,6 +252,58 @@ TEST(GradeReports, SubmissionTextIsEscaped) {
   EXPECT_EQ(grade::JsonString("a\"\\\n\x01<\xff"), "\"a\\\"\\\\\\n\\u0001\\u003c\xEF\xBF\xBD\"");
 }
 
+// A bench in the task: an 8255 with the switches on port B and the lamps
+// on port A; the program shows the switches inverted.
+const char kBenchTask[] =
+    "format = 1\n"
+    "[task]\n"
+    "model = \"MODEL\"\n"
+    "[task.bench]\n"
+    "bench = 1\n"
+    "devices = [{ chip = \"8255\", port = \"80\" }]\n"
+    "wires = [[\"leds\", \"8255@80.A\"], [\"switches\", \"8255@80.B\"]]\n"
+    "[[case]]\n"
+    "inputs = { switches = \"0F\" }\n"
+    "expect = { bench = { leds = \"F0\" } }\n"
+    "[[case]]\n"
+    "inputs = { switches = \"A5\" }\n"
+    "expect = { bench = { leds = \"5a\", switches = \"A5\" } }\n";
+
+std::string WithModel(std::string text, const std::string& model) {
+  text.replace(text.find("MODEL"), 5, model);
+  return text;
+}
+
+TEST(GradeBench, BoardInputsAndBoardsAtTheStop) {
+  const std::string inverts = "ORG 2000H\nMVI A,82H\nOUT 83H\nIN 81H\nCMA\nOUT 80H\nHLT\n";
+  const std::string copies = "ORG 2000H\nMVI A,82H\nOUT 83H\nIN 81H\nOUT 80H\nHLT\n";
+  for (const char* model : {"kit", "8085"}) {
+    const grade::Task task = TaskOf(WithModel(kBenchTask, model));
+    const grade::SubmissionResult right = Grade(task, inverts);
+    EXPECT_EQ(right.score, 2) << model << " " << Failure(right.cases[0]) << Failure(right.cases[1]);
+    const grade::SubmissionResult wrong = Grade(task, copies);
+    EXPECT_EQ(Failure(wrong.cases[0]), "|board leds: expected \"F0\", found \"0F\"") << model;
+  }
+  struct Row {
+    std::string from, to;
+    int line;
+    std::string message;
+  } rows[] = {
+      {"switches = \"0F\" }\nexpect = { bench = { leds", "switches = \"0F\" }\nexpect = { bench = { dac", 8,
+       "case 'case 1': expect.bench: no board 'dac' on the task's bench"},
+      {"inputs = { switches = \"0F\" }", "inputs = { knob9 = \"0F\" }", 8, "case 'case 1': inputs: "},
+      {"chip = \"8255\"", "chip = \"8259\"", 4, "bench: "},
+  };
+  for (const Row& row : rows) {
+    std::string text = WithModel(kBenchTask, "8085");
+    text.replace(text.find(row.from), row.from.size(), row.to);
+    const grade::TaskRead r = cli::ReadTaskToml(text, "t.toml");
+    ASSERT_FALSE(r.ok()) << text;
+    EXPECT_EQ(r.error.line, row.line) << r.error.message;
+    EXPECT_EQ(r.error.message.substr(0, row.message.size()), row.message);
+  }
+}
+
 class GradeCommand : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -289,6 +341,23 @@ TEST_F(GradeCommand, SameReportWhateverTheThreads) {
     EXPECT_FALSE(one.out.empty());
     EXPECT_EQ(one.out, eight.out) << format;
   }
+}
+
+TEST_F(GradeCommand, BenchFileBesideTheTask) {
+  fs::create_directories(dir / "lab");
+  std::ofstream(dir / "lab" / "lamps.bench.json")
+      << "{\"bench\":1,\"devices\":[{\"chip\":\"8255\",\"port\":\"80\"}],\"wires\":[[\"leds\",\"8255@80.A\"]]}";
+  std::ofstream(dir / "lab" / "t.toml") << "format = 1\n[task]\nbench = \"lamps.bench.json\"\n[[case]]\n"
+                                           "expect = { bench = { leds = \"3C\" } }\n";
+  std::ofstream(dir / "p.asm") << "\tORG 2000H\n\tMVI A,80H\n\tOUT 83H\n\tMVI A,3CH\n\tOUT 80H\n\tHLT\n";
+  const Result r = Kit("grade lab/t.toml p.asm --format csv");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "submission,case 1,total\r\np.asm,1,1\r\n");
+  std::ofstream(dir / "lab" / "t.toml") << "format = 1\n[task]\nbench = \"gone.json\"\n[[case]]\n"
+                                           "expect = { bench = { leds = \"3C\" } }\n";
+  const Result gone = Kit("grade lab/t.toml p.asm");
+  EXPECT_EQ(gone.code, 2);
+  EXPECT_EQ(gone.err.substr(0, 44), "lab/t.toml:3: error: bench lab/gone.json: ca");
 }
 
 TEST_F(GradeCommand, TaskErrorsExitTwoWithFileAndLine) {
