@@ -18,8 +18,8 @@ std::optional<Format> FormatOfName(std::string_view name) {
 }
 
 std::string BoundsText() {
-  return "a source of at most " + std::to_string(asm85::kMaxSourceBytes >> 20) + " MiB (Intel HEX " +
-         std::to_string(asm85::kMaxHexBytes >> 20) + " MiB), its first " + std::to_string(asm85::kMaxErrors) +
+  return "a source of at most " + std::to_string(asm85::kMaxSourceBytes >> 20) + " MiB or an Intel HEX file of " +
+         std::to_string(asm85::kMaxHexBytes >> 20) + " MiB, its first " + std::to_string(asm85::kMaxErrors) +
          " errors listed, its bytes within the 64 KiB address space";
 }
 
@@ -331,7 +331,7 @@ std::string GradescopeResults(const Task& task, const SubmissionResult& s, const
     for (const std::string& e : s.errors) output += "\n" + e;
   } else {
     output = LoadedText(s, info);
-    if (!info.bounds.empty()) output += " (" + info.bounds + ")";
+    if (!info.bounds.empty()) output += ": " + info.bounds;
   }
   std::string o = "{\n";
   o += in + "  \"score\": " + PointsText(s.score) + ",\n";
