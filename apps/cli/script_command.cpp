@@ -76,7 +76,7 @@ int Script(const ScriptOptions& options) {
     engine::PrefStore& kit = *store;
     ScriptInput input(fd, [&kit] { kit.EndFrame(); });
     std::istream in(&input);
-    const int code = RunScript(in, std::cout, std::cerr, kit, storeFiles);
+    const int code = RunScript(in, std::cout, std::cerr, kit, storeFiles, options.haveFile ? options.file : "");
     if (code == 0 && input.error() != 0) {
       std::cerr << "kit85: cannot read " << (options.haveFile ? options.file : std::string("standard input")) << ": "
                 << std::strerror(input.error()) << '\n';

@@ -9,12 +9,13 @@
 namespace cli {
 namespace {
 
-std::string ProblemLine(const std::string& path, const FileProblem& p, const char* doing) {
+std::string ProblemLine(const std::string& path, const FileProblem& p, const char* doing, std::size_t storeFiles = 0) {
   switch (p.kind) {
     case FileProblem::Kind::kSystem: return "error: " + Shown(path) + ": cannot " + doing + ": " + p.text;
     case FileProblem::Kind::kWhat: return "error: " + Shown(path) + ": " + p.text;
     case FileProblem::Kind::kProtected: break;
   }
+  if (p.which == storeFiles) return "error: " + Shown(path) + ": is the script being run; hexsave writes nothing over it";
   return "error: " + Shown(path) + ": is a file of the kit's store; hexsave writes nothing over it";
 }
 
@@ -44,9 +45,11 @@ std::string HexLoadIntoMemory(Dat& dat, const std::string& path) {
 }
 
 std::string HexSaveFromMemory(Dat& dat, const std::string& path, uint16_t from, uint16_t to,
-                              const std::vector<std::string>& storeFiles) {
+                              const std::vector<std::string>& storeFiles, const std::string& script) {
   const std::string hex = asm85::WriteIntelHex(from, to, asm85::CellReader(dat));
-  if (const auto p = WriteWholeFile(path, hex, storeFiles)) return ProblemLine(path, *p, "write");
+  std::vector<std::string> untouchable = storeFiles;
+  if (!script.empty()) untouchable.push_back(script);
+  if (const auto p = WriteWholeFile(path, hex, untouchable)) return ProblemLine(path, *p, "write", storeFiles.size());
   return "ok " + std::to_string(static_cast<uint32_t>(to) - from + 1);
 }
 

@@ -22,8 +22,9 @@ std::string AsmIntoMemory(Dat& dat, const std::string& path, CpuModel model);
 // short, and half a program is worse than none.
 std::string HexLoadIntoMemory(Dat& dat, const std::string& path);
 // FROM to TO inclusive; from <= to. The file is replaced whole or not at
-// all; storeFiles (the kit's store and its companions) are never written.
+// all; storeFiles (the kit's store and its companions) and the script being
+// run are never written.
 std::string HexSaveFromMemory(Dat& dat, const std::string& path, uint16_t from, uint16_t to,
-                              const std::vector<std::string>& storeFiles = {});
+                              const std::vector<std::string>& storeFiles = {}, const std::string& script = "");
 
 }  // namespace cli

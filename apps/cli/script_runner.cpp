@@ -142,8 +142,9 @@ struct Session {
 
 class Runner {
  public:
-  Runner(std::ostream& out, engine::PrefStore& store, const std::vector<std::string>& storeFiles)
-      : out_(out), store_(store), storeFiles_(storeFiles) {
+  Runner(std::ostream& out, engine::PrefStore& store, const std::vector<std::string>& storeFiles,
+         const std::string& script)
+      : out_(out), store_(store), storeFiles_(storeFiles), script_(script) {
     session_ = std::make_unique<Session>(store_);
   }
 
@@ -192,6 +193,7 @@ class Runner {
   std::ostream& out_;
   engine::PrefStore& store_;
   const std::vector<std::string>& storeFiles_;
+  const std::string& script_;
   std::unique_ptr<Session> session_;
 };
 
@@ -306,7 +308,7 @@ void Runner::Line(const std::string& raw) {
     const int32_t from = Hexconverter::Tointeger(w[2]), to = Hexconverter::Tointeger(w[3]);
     if (from > to) throw LineError{"hexsave takes FROM at or before TO"};
     Print(HexSaveFromMemory(*app().main()->dat, w[1], static_cast<uint16_t>(from), static_cast<uint16_t>(to),
-                            storeFiles_));
+                            storeFiles_, script_));
   } else if (cmd == "load") {
     if (w.size() < 2) throw LineError{"load needs an address"};
     Arity(w, 2);
@@ -357,8 +359,8 @@ void Runner::Line(const std::string& raw) {
 }  // namespace
 
 int RunScript(std::istream& in, std::ostream& out, std::ostream& err, engine::PrefStore& store,
-              const std::vector<std::string>& storeFiles) {
-  Runner runner(out, store, storeFiles);
+              const std::vector<std::string>& storeFiles, const std::string& script) {
+  Runner runner(out, store, storeFiles, script);
   std::string line;
   uint64_t number = 0;
   bool afterCr = false, tooLong = false;

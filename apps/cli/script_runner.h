@@ -16,8 +16,9 @@ constexpr std::size_t kMaxScriptLine = std::size_t{1} << 20;
 // Runs the script read from in against store; inspection lines go to out,
 // errors to err. Returns the exit code: 0 at the end of the script, 2 for a
 // line that cannot be read, 1 when the store could not take a command's
-// writes. storeFiles are the store's own files, which hexsave never writes.
+// writes. storeFiles are the store's own files and script the file the
+// script is read from, which hexsave never writes.
 int RunScript(std::istream& in, std::ostream& out, std::ostream& err, engine::PrefStore& store,
-              const std::vector<std::string>& storeFiles = {});
+              const std::vector<std::string>& storeFiles = {}, const std::string& script = "");
 
 }  // namespace cli

@@ -167,6 +167,11 @@ TEST_F(FileCommands, HexsaveLeavesTheStoresFilesAlone) {
   const Result again = Kit("script --store kit.db", "load 2000\n");
   EXPECT_EQ(again.code, 0) << again.err;
   EXPECT_EQ(again.out, "\"3E\"\n");
+  // Nor over the script it is running.
+  Write("save.kit", "hexsave save.kit 0000 000F\nload 2000\n");
+  const Result self = Kit("script save.kit");
+  EXPECT_EQ(self.out, "error: save.kit: is the script being run; hexsave writes nothing over it\n\"00\"\n");
+  EXPECT_EQ(Slurp(Path("save.kit")), "hexsave save.kit 0000 000F\nload 2000\n");
 }
 
 // A write that fails half way (here the file size limit, as a full disk
