@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "lab/boards.h"
 #include "lab/i8253.h"
@@ -311,7 +308,8 @@ bool Bench::Names(const Record& r, const std::string& name) {
   return false;
 }
 
-void Bench::Drop(const std::function<bool(const Record&)>& which) {
+template <class Which>
+void Bench::Drop(const Which& which) {
   std::vector<Record> kept;
   for (Record& r : records_) {
     if (!which(r)) {
@@ -404,10 +402,10 @@ std::string Bench::SetInput(std::string_view name, std::string_view value) {
 std::string Bench::StateJson() {
   bus_.Sync();
   std::string out = "{\"time\":" + std::to_string(bus_.now()) + ",\"chips\":{";
+  // The chips by their ports.
   std::vector<lab::Device*> chips;
-  for (const auto& d : bus_.devices())
-    if (d->PortCount() > 0) chips.push_back(d.get());
-  std::sort(chips.begin(), chips.end(), [](auto* a, auto* b) { return a->port() < b->port(); });
+  for (int p = 0; p < 256; ++p)
+    if (lab::Device* d = bus_.AtPort(p); d != nullptr && d->port() == p) chips.push_back(d);
   for (std::size_t i = 0; i < chips.size(); ++i) {
     if (i > 0) out += ',';
     out += Quoted(chips[i]->name()) + ":";
@@ -580,11 +578,21 @@ std::string Bench::LoadJsonInto(const json::Value& root) {
 }
 
 std::string Bench::LoadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot read " + path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (std::string e = LoadJson(text.str()); !e.empty()) return path + ": " + e;
+  // C's streams: the page's build has no files, and no use for iostreams.
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "cannot read " + path;
+  std::string text;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    text.append(buffer, n);
+    if (text.size() > kMaxFile) break;
+  }
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return "cannot read " + path;
+  if (text.size() > kMaxFile) return path + ": a bench file is at most 1 MB";
+  if (std::string e = LoadJson(text); !e.empty()) return path + ": " + e;
   return {};
 }
 

@@ -12,7 +12,6 @@
 // take its paths) only while a chip is on it or a processor line is wired.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +31,8 @@ class Bench {
   // The 8253's clock when `device` names none: the 8085's CLK OUT at
   // 3.072 MHz halved (the 8253 itself runs to 2.6 MHz).
   static constexpr long kDefaultTimerHz = 1'536'000;
+  // A bench file larger than this is none.
+  static constexpr std::size_t kMaxFile = 1 << 20;
 
   Bench();
   ~Bench();
@@ -74,8 +75,10 @@ class Bench {
   std::string Remove(const std::string& name);
   Board* FindBoard(std::string_view kind) const;
   static bool Names(const Record& r, const std::string& name);
-  // Drops the records that `which` picks, and the boards they wired.
-  void Drop(const std::function<bool(const Record&)>& which);
+  // Drops the records that `which` (a test of a Record) picks, and the
+  // boards they wired.
+  template <class Which>
+  void Drop(const Which& which);
   void Rebuild();
   void AppendWires(std::string& out) const;
   std::string LoadJsonInto(const json::Value& root);

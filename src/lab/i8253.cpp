@@ -175,14 +175,19 @@ uint8_t I8253::Counter::Status() const {
 
 // --- the chip ---
 
+// t * hz / 3072000 and its inverse, split so that no product passes 64
+// bits: with t = q * 3072000 + r, t * hz / 3072000 = q * hz + r * hz / 3072000.
 uint64_t I8253::PulsesAt(Time t) const {
   if (t <= 0) return 0;
-  return static_cast<uint64_t>(static_cast<unsigned __int128>(t) * static_cast<unsigned long>(hz_) / 3'072'000u);
+  constexpr uint64_t kT = 3'072'000;
+  const uint64_t u = static_cast<uint64_t>(t), hz = static_cast<uint64_t>(hz_);
+  return u / kT * hz + u % kT * hz / kT;
 }
 
 Time I8253::TimeOfPulse(uint64_t p) const {
-  const unsigned __int128 x = static_cast<unsigned __int128>(p) * 3'072'000u + static_cast<unsigned long>(hz_) - 1;
-  return static_cast<Time>(x / static_cast<unsigned long>(hz_));
+  constexpr uint64_t kT = 3'072'000;
+  const uint64_t hz = static_cast<uint64_t>(hz_);
+  return static_cast<Time>(p / hz * kT + (p % hz * kT + hz - 1) / hz);
 }
 
 Time I8253::NextEvent() const {
