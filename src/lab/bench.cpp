@@ -504,8 +504,8 @@ std::string Bench::LoadJson(std::string_view text) {
   const json::Value* format = root.Get("bench");
   if (format == nullptr || format->kind != json::Value::kNumber || format->number != 1)
     return "the bench file needs \"bench\":1";
-  // The new bench is built apart and replaces this one only when whole.
-  Bench fresh;
+  // The file as command lines: an input is a `set` by the grader's name.
+  std::vector<std::vector<std::string>> lines;
   if (const json::Value* devices = root.Get("devices")) {
     if (devices->kind != json::Value::kArray) return "\"devices\" is a list";
     for (const json::Value& d : devices->items) {
@@ -517,64 +517,44 @@ std::string Bench::LoadJson(std::string_view text) {
         return "a device is {\"chip\":\"8255\",\"port\":\"80\"} (and \"hz\" for a timer)";
       for (const auto& [key, v] : d.members)
         if (key != "chip" && key != "port" && key != "hz") return "a device has an unknown key " + Quoted(key);
-      std::vector<std::string> words = {"device", chip->text, port->text};
+      lines.push_back({"device", chip->text, port->text});
       if (hz != nullptr) {
         if (hz->kind != json::Value::kNumber) return "a device's \"hz\" is a number";
-        words.push_back(std::to_string(static_cast<long long>(hz->number)));
+        lines.back().push_back(std::to_string(static_cast<long long>(hz->number)));
       }
-      if (std::string e = fresh.Command(words); !e.empty()) return e;
     }
   }
   if (const json::Value* wires = root.Get("wires")) {
     if (wires->kind != json::Value::kArray) return "\"wires\" is a list";
     for (const json::Value& r : wires->items) {
+      lines.push_back({"wire"});
       if (r.kind != json::Value::kArray) return "a wire is a list of words, such as [\"leds\",\"8255@80.A\"]";
-      std::vector<std::string> words = {"wire"};
       for (const json::Value& word : r.items) {
         if (word.kind != json::Value::kString) return "a wire is a list of words, such as [\"leds\",\"8255@80.A\"]";
-        words.push_back(word.text);
+        lines.back().push_back(word.text);
       }
-      if (std::string e = fresh.Command(words); !e.empty()) return e;
     }
   }
   if (const json::Value* inputs = root.Get("inputs")) {
     if (inputs->kind != json::Value::kObject) return "\"inputs\" is an object";
     for (const auto& [key, v] : inputs->members) {
-      std::string value;
-      if (v.kind == json::Value::kString) {
-        value = v.text;
-      } else if (v.kind == json::Value::kNumber) {
-        value = std::to_string(static_cast<long long>(v.number));
-      } else {
+      if (v.kind != json::Value::kString && v.kind != json::Value::kNumber)
         return "the input " + Quoted(key) + " is a text or a number";
-      }
-      if (std::string e = fresh.SetInput(key, value); !e.empty()) return e;
+      lines.push_back({"", key, v.kind == json::Value::kString ? v.text : std::to_string(static_cast<long long>(v.number))});
     }
   }
-  // Replays the file's lines onto this bench: its bus stays the one the
-  // processor holds.
+  // The lines on a bench apart first; this one, whose bus the processor
+  // holds, takes them only when every one went.
+  auto apply = [&lines](Bench& b) {
+    for (const auto& w : lines)
+      if (std::string e = w[0].empty() ? b.SetInput(w[1], w[2]) : b.Command(w); !e.empty()) return e;
+    return std::string();
+  };
+  Bench fresh;
+  if (std::string e = apply(fresh); !e.empty()) return e;
   bus_.Clear();
   records_.clear();
-  return LoadJsonInto(root);
-}
-
-std::string Bench::LoadJsonInto(const json::Value& root) {
-  if (const json::Value* devices = root.Get("devices"))
-    for (const json::Value& d : devices->items) {
-      std::vector<std::string> words = {"device", d.Get("chip")->text, d.Get("port")->text};
-      if (const json::Value* hz = d.Get("hz")) words.push_back(std::to_string(static_cast<long long>(hz->number)));
-      Command(words);
-    }
-  if (const json::Value* wires = root.Get("wires"))
-    for (const json::Value& r : wires->items) {
-      std::vector<std::string> words = {"wire"};
-      for (const json::Value& word : r.items) words.push_back(word.text);
-      Command(words);
-    }
-  if (const json::Value* inputs = root.Get("inputs"))
-    for (const auto& [key, v] : inputs->members)
-      SetInput(key, v.kind == json::Value::kString ? v.text : std::to_string(static_cast<long long>(v.number)));
-  return {};
+  return apply(*this);
 }
 
 std::string Bench::LoadFile(const std::string& path) {

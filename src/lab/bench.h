@@ -22,9 +22,6 @@
 namespace lab {
 
 class Board;
-namespace json {
-struct Value;
-}
 
 class Bench {
  public:
@@ -81,7 +78,6 @@ class Bench {
   void Drop(const Which& which);
   void Rebuild();
   void AppendWires(std::string& out) const;
-  std::string LoadJsonInto(const json::Value& root);
 
   Bus bus_;
   std::vector<Record> records_;  // in the order they were made
