@@ -1,11 +1,15 @@
 // The flags' working against the exact 8085: for every instruction it
 // explains and a grid of operands and incoming flags, the flags that the
-// working says an 8085 sets are the ones the exact model sets. And the
-// kit's side of the working is the kit's own flags.
+// working says an 8085 sets are the ones the exact model sets. The kit's
+// side of the working is the kit's own flags. And the bus of an
+// instruction carries what the exact model reads and writes.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
+#include <vector>
 
+#include "i8085/bus_cycles.h"
 #include "i8085/i8085.h"
 #include "kit_fixture.h"
 #include "scope/flag_work.h"
@@ -135,6 +139,96 @@ TEST(FlagWork, TheKitSideIsTheKitsOwnFlags) {
           EXPECT_EQ(want, got) << std::hex << "op " << int(op) << " a " << a << " v " << v << " flags " << f << "\n"
                                << w->json;
         }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The exact model's own accesses, in order, as the bus would carry them.
+struct RecordingBoard {
+  struct Access {
+    CycleKind kind;
+    int address;
+    int data;
+  };
+  std::array<uint8_t, 65536> mem{};
+  std::vector<Access> log;
+  int Fetch(uint16_t a) const { return mem[a]; }
+  uint8_t Read(uint16_t a) {
+    log.push_back({CycleKind::kMR, a, mem[a]});
+    return mem[a];
+  }
+  void Write(uint16_t a, uint8_t v) {
+    log.push_back({CycleKind::kMW, a, v});
+    mem[a] = v;
+  }
+  uint8_t In(uint8_t port) {
+    log.push_back({CycleKind::kIOR, port << 8 | port, 0x5C});
+    return 0x5C;
+  }
+  void Out(uint8_t port, uint8_t v) { log.push_back({CycleKind::kIOW, port << 8 | port, v}); }
+  void Halt() {}
+  void Undefined(uint16_t) {}
+  bool Sid() const { return false; }
+  void Sod(bool) {}
+};
+
+// For every opcode, with every condition failing and then holding, the
+// bus that the probe puts together carries what the exact model read and
+// wrote, cycle for cycle. Where the two differ by design: a condition that
+// fails reads no operand in the model, and the bus shows the 8085's read
+// of PC+1; XTHL's two writes go out high byte first.
+TEST(BusProbe, CarriesWhatTheExactModelReadsAndWrites) {
+  auto board = std::make_unique<RecordingBoard>();
+  i8085::Core<RecordingBoard> cpu(*board);
+  for (int op = 0; op < 256; ++op) {
+    for (uint8_t f : {0x00, 0xD7}) {
+      for (uint32_t a = 0; a < 0x10000; ++a) board->mem[a] = static_cast<uint8_t>(a * 7 + 3);
+      board->mem[0x2000] = static_cast<uint8_t>(op);
+      board->mem[0x2001] = 0x44;
+      board->mem[0x2002] = 0x33;
+      cpu.Reset();
+      const uint8_t regs[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, f, 0x5A};
+      for (int i = 0; i < 8; ++i) cpu.regs.r[i] = regs[i];
+      cpu.regs.sp = 0xF000;
+      cpu.regs.pc = 0x2000;
+      auto peek = [&b = *board](uint16_t a) { return b.mem[a]; };
+      i8085::BusProbe probe;
+      probe.Before(cpu.regs, peek);
+      board->log.clear();
+      cpu.Step();
+      const i8085::BusRecord rec = probe.After(cpu.regs, peek);
+      std::vector<RecordingBoard::Access> bus;
+      int tstates = 0;
+      for (uint8_t i = 0; i < rec.count; ++i) {
+        const i8085::BusCycle& c = rec.cycles[i];
+        tstates += c.tstates;
+        if (i == 0) {
+          EXPECT_EQ(c.kind, CycleKind::kOF) << std::hex << op;
+          EXPECT_EQ(c.address, 0x2000);
+          EXPECT_EQ(c.data, op);
+        } else if (c.kind != CycleKind::kBI) {
+          bus.push_back({c.kind, c.address, c.data});
+        }
+      }
+      const OpcodeInfo& info = OpcodeTable(CpuModel::kIntel8085)[op];
+      EXPECT_EQ(tstates, rec.taken ? info.tstates_taken : info.tstates) << std::hex << op;
+      std::vector<RecordingBoard::Access> model = board->log;
+      const bool conditional = info.tstates != info.tstates_taken;
+      if (conditional && !rec.taken && (info.form == OperandForm::kA16)) {
+        ASSERT_TRUE(model.empty()) << std::hex << op;
+        model.push_back({CycleKind::kMR, 0x2001, 0x44});
+      }
+      if (op == 0xE3) std::swap(model[2], model[3]);
+      ASSERT_EQ(bus.size(), model.size()) << std::hex << "op " << op << " f " << int(f) << "\n" << rec.Text();
+      for (std::size_t i = 0; i < bus.size(); ++i) {
+        EXPECT_EQ(bus[i].kind, model[i].kind) << std::hex << "op " << op << " cycle " << i << "\n" << rec.Text();
+        EXPECT_EQ(bus[i].address, model[i].address) << std::hex << "op " << op << " cycle " << i << "\n" << rec.Text();
+        EXPECT_EQ(bus[i].data, model[i].data) << std::hex << "op " << op << " cycle " << i << "\n" << rec.Text();
       }
     }
   }
