@@ -1,6 +1,7 @@
 // The page's example programs (web/examples): each one is listed in the
-// menu's index, assembles without an error for the kit, and does on the
-// kit what its comments say.
+// menu's index, assembles without an error for the kit (an interfacing
+// experiment for the exact 8085), and does on the kit what its comments
+// say.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -44,8 +45,12 @@ TEST(Examples, EveryExampleIsInTheMenuAndAssemblesWithoutAnError) {
   ASSERT_GE(files.size(), 8u);
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
-    EXPECT_NE(index.find("\"" + file + "\""), std::string::npos) << "not in index.json";
-    const asm85::Assembly a = asm85::Assemble(ReadFile(kExamples / file), CpuModel::kKit);
+    const std::size_t at = index.find("\"" + file + "\"");
+    EXPECT_NE(at, std::string::npos) << "not in index.json";
+    // An interfacing experiment is written for the exact 8085, as its entry says.
+    const std::string entry = at == std::string::npos ? "" : index.substr(at, index.find('}', at) - at);
+    const CpuModel model = entry.find("\"model\": \"8085\"") != std::string::npos ? CpuModel::kIntel8085 : CpuModel::kKit;
+    const asm85::Assembly a = asm85::Assemble(ReadFile(kExamples / file), model);
     for (const asm85::Diagnostic& e : a.errors) ADD_FAILURE() << file << ":" << e.line << ":" << e.col << ": " << e.message;
     EXPECT_GT(a.ByteCount(), 0u);
   }
