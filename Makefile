@@ -70,6 +70,7 @@ bench: native web
 	node bench/web_program.mjs
 	node bench/web_transfer.mjs
 	node bench/exact_web.mjs
+	node bench/web_scope.mjs
 	node bench/page_weight.mjs
 
 clean:

@@ -13,6 +13,7 @@ import { initMemview } from './memview.js';
 import { initDebugger } from './debugger.js';
 import { installScope } from './scope.js';
 import { initCheck } from './check.js';
+import { initBench, benchHook } from './bench.js';
 
 let lastT = 0;
 let t0 = 0;
@@ -32,8 +33,9 @@ function frame(now) {
 // sixtieth of a second on from the last, as the animation frames would,
 // and returns what each cost in milliseconds (the kit's frame, the flush
 // of its writes to local storage, applying its changes to the page and
-// the style and layout they cause).
-function timeFrames(n) {
+// the style and layout they cause; with `hooks`, the page's own frame work
+// too: the bench's boards, the debugger's views).
+function timeFrames(n, hooks = false) {
   const times = new Float64Array(Math.max(0, n | 0));
   const probe = $('#display');
   for (let i = 0; i < times.length; i++) {
@@ -42,6 +44,7 @@ function timeFrames(n) {
     page.kit.frame(lastT);
     page.module._kit85_store_flush();
     apply();
+    if (hooks) for (const hook of frameHooks.slice()) hook();
     void probe.offsetWidth;
     times[i] = performance.now() - start;
   }
@@ -81,12 +84,14 @@ async function boot() {
   initCheck();
   installProcessor();
   installScope();
+  initBench();
   window.kit85 = Object.freeze({
     state: () => JSON.parse(page.kit.state()),
     console: () => page.kit.console(),
     scene: () => page.kit.scene(),
     timeFrames,
     ...programHook,
+    ...benchHook,
   });
   page.running = true;
   requestAnimationFrame(frame);

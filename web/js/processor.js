@@ -113,6 +113,15 @@ function tick() {
   refresh();
 }
 
+// Selects a model and a speed as the bar's controls would (an example
+// written for the exact 8085 at its real speed); either may be omitted.
+export function chooseProcessor(model, speed) {
+  if (!api) return;
+  if (model && api.setModel(model)) rebuildReference();
+  if (speed) api.setSpeed(speed);
+  refresh();
+}
+
 export function installProcessor() {
   const m = page.module;
   api = {

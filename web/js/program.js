@@ -16,8 +16,10 @@ import { page, $, pageOps, frameHooks } from './context.js';
 import { apply } from './changes.js';
 import { click } from './sound.js';
 import { selectTab } from './input.js';
-import { SHARE_PREFIX, ShareError, encodeSource, decodeFragment } from './share.js';
+import { SHARE_PREFIX, ShareError, encodeProgram, decodeProgram } from './share.js';
 import { withStoreLock, sourceRefused } from './store-sync.js';
+import { benchAvailable, benchEmpty, benchFile, benchStatus, loadBench } from './bench.js';
+import { chooseProcessor } from './processor.js';
 
 const SOURCE_KEY = 'kit85:page.source';
 // "1" while the source holds edits that are saved nowhere but here: no
@@ -156,6 +158,9 @@ function status(text, kind = '', { keepWatch = false } = {}) {
   el.textContent = text;
   el.dataset.kind = kind;
   if (!keepWatch) runWatch = null;
+  // Told on the bench too while it is on show and the editor is not (a
+  // run started from the Bench tab).
+  if (!el.offsetParent && $('#bench').offsetParent) benchStatus(text, kind);
 }
 
 function clearErrors() {
@@ -468,6 +473,11 @@ async function onFileChosen(ev) {
     loadHex(text, file.name);
     return;
   }
+  if (/\.json$/i.test(file.name) && benchAvailable()) {
+    const r = loadBench(text);
+    status(r === 'ok' ? `${file.name}: the bench is set up.` : `${file.name}: not a bench: ${r}.`, r === 'ok' ? 'ok' : 'error');
+    return;
+  }
   if (!(await confirmReplace({ text, label: file.name }))) return;
   setSource(text, true);
   fileName = /\.asm$/i.test(file.name) ? file.name : file.name.replace(/\.[^.]*$/, '') + '.asm';
@@ -476,40 +486,71 @@ async function onFileChosen(ev) {
 
 // --- examples -------------------------------------------------------------------
 
+// The examples by file. An interfacing experiment names its bench file
+// (`bench`) and the processor and speed it is written for (`model`,
+// `speed`): its delays count the real 8085's T-states.
+const examples = new Map();
+
+function option(ex) {
+  const o = document.createElement('option');
+  o.value = ex.file;
+  o.textContent = ex.title;
+  return o;
+}
+
 async function loadExamples() {
   const select = $('#asm-examples');
   try {
     const list = await (await fetch('examples/index.json')).json();
+    const lab = document.createElement('optgroup');
+    lab.label = 'Interfacing (the Bench)';
     for (const ex of list) {
-      const o = document.createElement('option');
-      o.value = ex.file;
-      o.textContent = ex.title;
-      select.appendChild(o);
+      if (ex.bench && !benchAvailable()) continue;
+      examples.set(ex.file, ex);
+      (ex.bench ? lab : select).appendChild(option(ex));
+      if (ex.bench) $('#bench-examples').appendChild(option(ex));
     }
+    if (lab.children.length) select.appendChild(lab);
   } catch (e) {
     console.warn('Kit85: the example programs could not be listed:', e);
   }
 }
 
+async function fetchText(path) {
+  const r = await fetch('examples/' + encodeURIComponent(path));
+  if (!r.ok) throw new Error(`${r.status} ${r.statusText}`);
+  return r.text();
+}
+
 async function onExample(ev) {
   const select = ev.target;
-  const file = select.value;
-  const title = select.selectedOptions[0] ? select.selectedOptions[0].textContent : file;
+  const ex = examples.get(select.value);
   select.value = '';
-  if (!file) return;
+  if (!ex) return;
   let text;
+  let bench = '';
   try {
-    const r = await fetch('examples/' + encodeURIComponent(file));
-    if (!r.ok) throw new Error(`${r.status} ${r.statusText}`);
-    text = await r.text();
+    text = await fetchText(ex.file);
+    if (ex.bench) bench = await fetchText(ex.bench);
   } catch (e) {
     status(`The example could not be loaded (${e.message}).`, 'error');
     return;
   }
-  if (!(await confirmReplace({ text, label: `the example “${title}”` }))) return;
+  if (!(await confirmReplace({ text, label: `the example “${ex.title}”` }))) return;
   setSource(text, true);
-  fileName = file;
-  status(`Example: ${title}. Assemble, then Run.`, 'ok');
+  fileName = ex.file;
+  if (!ex.bench) {
+    status(`Example: ${ex.title}. Assemble, then Run.`, 'ok');
+    return;
+  }
+  const r = loadBench(bench);
+  if (r !== 'ok') {
+    status(`Example: ${ex.title}; its bench could not be set up: ${r}.`, 'error');
+    return;
+  }
+  chooseProcessor(ex.model, ex.speed);
+  const on = ex.model === '8085' ? ' on the exact 8085' + (ex.speed === 'real' ? ' at its real speed' : '') : '';
+  status(`Example: ${ex.title}, with its bench${on}. Run it here or on the Bench tab.`, 'ok');
 }
 
 // --- links ----------------------------------------------------------------------
@@ -518,7 +559,7 @@ async function onShare() {
   click();
   let fragment;
   try {
-    fragment = await encodeSource(sourceText());
+    fragment = await encodeProgram(sourceText(), benchAvailable() && !benchEmpty() ? benchFile() : '');
   } catch (e) {
     status(`No link: ${e.message}.`, 'error');
     return;
@@ -550,8 +591,9 @@ async function openLink() {
   history.replaceState(null, '', location.href.replace(/#.*$/, ''));
   showProgramTab();
   let text;
+  let bench;
   try {
-    text = await decodeFragment(fragment);
+    ({ text, bench } = await decodeProgram(fragment));
   } catch (e) {
     status(`This link's program could not be opened: ${e instanceof ShareError ? e.message : 'it is corrupt'}.`, 'error');
     return;
@@ -561,7 +603,13 @@ async function openLink() {
     return;
   }
   setSource(text, true);
-  status('Opened the program from the link. Assemble, then Run.', 'ok');
+  if (!bench) {
+    status('Opened the program from the link. Assemble, then Run.', 'ok');
+    return;
+  }
+  const r = loadBench(bench);
+  status(r === 'ok' ? 'Opened the program from the link, with its bench. Assemble, then Run.'
+    : `Opened the program from the link; its bench could not be set up: ${r}.`, r === 'ok' ? 'ok' : 'error');
 }
 
 // --- where the panel stands ------------------------------------------------------
@@ -630,6 +678,19 @@ export async function initProgram() {
   pageOps.set('openfile', () => $('#asm-file').click());
   $('#asm-file').addEventListener('change', onFileChosen);
   $('#asm-examples').addEventListener('change', onExample);
+  $('#bench-examples').addEventListener('change', onExample);
+  pageOps.set('benchrun', onRun);
+  pageOps.set('benchsave', () => {
+    click();
+    const name = fileName.replace(/\.asm$/i, '') + '.bench.json';
+    download(name, benchFile(), 'application/json');
+    benchStatus(`Saved the bench as ${name}.`, 'ok');
+  });
+  pageOps.set('benchstop', () => {
+    click();
+    page.kit.press('StopExecution');
+    apply();
+  });
   $('#asm-errors').addEventListener('click', (ev) => {
     const b = ev.target.closest('button.asm-error');
     if (b && editor) editor.goTo(Number(b.dataset.line), Number(b.dataset.col));

@@ -1,7 +1,10 @@
 // Sharing a program by link: the source compressed with the browser's own
 // deflate (CompressionStream 'deflate-raw') and written in base64url into
-// the address's fragment, "#asm=...". A fragment never reaches a server:
-// the program stays between the two people who pass the link.
+// the address's fragment, "#asm=...". A program's bench, when it has one,
+// follows the same way, "&bench=...", and the processor model and speed
+// when they are not the kit's own, "&cpu=8085-real". A fragment never
+// reaches a server: the program stays between the two people who pass
+// the link.
 
 export const SHARE_PREFIX = '#asm=';
 // The longest fragment a link may hold: longer ones get cut by the mail,
@@ -93,3 +96,35 @@ export async function decodeFragment(fragment, prefix = SHARE_PREFIX, noun = 'pr
   if (text.length > MAX_SOURCE_CHARS) throw new ShareError(`the link unpacks to more text than a ${noun} can be`);
   return text;
 }
+
+const BENCH_PART = '&bench=';
+const CPU_PART = '&cpu=';
+const CPU = /^(kit|8085)-(kit|real|max|[1-9]\d{0,6})$/;
+
+// A program's link: its source, the bench file if one is given, and the
+// processor ("8085-real") unless it is the kit's own.
+export async function encodeProgram(text, bench = '', cpu = 'kit-kit') {
+  let fragment = await encodeSource(text);
+  if (bench) fragment += BENCH_PART + (await encodeSource(bench, '#')).slice(1);
+  if (CPU.test(cpu) && cpu !== 'kit-kit') fragment += CPU_PART + cpu;
+  if (fragment.length > MAX_LINK_CHARS) {
+    throw new ShareError(`the program and its bench are too long for a link (${fragment.length} characters, at most ${MAX_LINK_CHARS}): save them as files instead`);
+  }
+  return fragment;
+}
+
+// What a program's link holds: {text, bench ('' when it has none), cpu
+// ({model, speed}, or null)}.
+export async function decodeProgram(fragment) {
+  if (fragment.length > MAX_LINK_CHARS) return { text: await decodeFragment(fragment) }; // says it is too long
+  const [rest, cpu = null] = fragment.split(CPU_PART);
+  const [source, bench = null] = rest.split(BENCH_PART);
+  if (cpu !== null && !CPU.test(cpu)) throw new ShareError('the link is corrupt: it names no processor of the kit');
+  const [model, speed] = cpu === null ? [] : cpu.split('-');
+  return {
+    text: await decodeFragment(source),
+    bench: bench === null ? '' : await decodeFragment('#' + bench, '#', 'bench'),
+    cpu: cpu === null ? null : { model, speed },
+  };
+}
+

@@ -27,3 +27,8 @@ export function click() {
     audioBroken = true; // no audio on this browser
   }
 }
+
+// The kit's volume now: 0 while its sound switch is off.
+export function soundVolume() {
+  return volume;
+}
