@@ -70,8 +70,9 @@ test('a running light on a wide screen: the bench has its own column, and the li
   await page.click('button[data-op="benchrun"]');
   // One lamp at a time, each the last one's neighbour: the order the
   // program's RLC gives.
-  const seen = await page.evaluate(() => new Promise((done) => {
+  const seen = await page.evaluate(() => new Promise((done, fail) => {
     const out = [];
+    setTimeout(() => fail(new Error(`the lamps showed only ${out}`)), 15000);
     const tick = () => {
       const v = [...document.querySelectorAll('[data-board="leds"] [data-led]')]
         .reduce((n, l) => n | (l.dataset.on === '1' ? 1 << Number(l.dataset.led) : 0), 0);
@@ -154,7 +155,8 @@ test('the bench stays with the program across a reload and travels in a share li
   await page.click('button[data-op="share"]');
   await page.locator('#share-row').waitFor();
   const link = await page.inputValue('#share-link');
-  assert.match(link, /#asm=[A-Za-z0-9_-]+&bench=[A-Za-z0-9_-]+$/);
+  // The bench and the processor it was written for travel with the source.
+  assert.match(link, /#asm=[A-Za-z0-9_-]+&bench=[A-Za-z0-9_-]+&cpu=8085-real$/);
   await kit.close(s);
 
   const t = await kit.open({ goto: false });
@@ -163,6 +165,7 @@ test('the bench stays with the program across a reload and travels in a share li
   await t.page.waitForFunction(() => /with its bench/.test(document.querySelector('#asm-status').textContent));
   assert.deepEqual(await t.page.evaluate(() => window.kit85.bench().wires), want);
   assert.match(await t.page.evaluate(() => window.kit85.source()), /multiplexed/);
+  assert.equal((await state(t.page)).model, '8085');
   // It runs: the counter's digits light.
   await t.page.click('button[data-op="runprogram"]');
   await openBench(t.page);

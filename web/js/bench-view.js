@@ -136,8 +136,8 @@ export function initView() {
   addForm = el('form', { className: 'bench-add', 'aria-label': 'Wire a board' });
   root.append(
     boardsBox,
-    el('h3', { className: 'bench-title', text: 'Chips' }), chipsBox, chipForm(),
-    el('h3', { className: 'bench-title', text: 'Wiring' }), wiresList, addForm,
+    el('h2', { className: 'bench-title', text: 'Chips' }), chipsBox, chipForm(),
+    el('h2', { className: 'bench-title', text: 'Wiring' }), wiresList, addForm,
     el('div', { className: 'prog-bar' }, [
       el('button', { type: 'button', className: 'btn btn-ghost btn-sm', 'data-op': 'benchreset', text: 'Reset chips' }),
       el('button', { type: 'button', className: 'btn btn-ghost btn-sm', 'data-op': 'benchclear', text: 'Clear bench' }),
@@ -260,7 +260,7 @@ function drawChips() {
       text(t.Cdir, c.dirs.CL === c.dirs.CH ? c.dirs.CL : `PC0-3 ${c.dirs.CL}, PC4-7 ${c.dirs.CH}`);
     } else {
       c.counters.forEach((k, i) => {
-        text(t['mode' + i], `${k.mode}${k.bcd ? ' BCD' : ''}`);
+        text(t['mode' + i], k.mode === null ? '–' : `${k.mode}${k.bcd ? ' BCD' : ''}`);
         text(t['count' + i], k.count);
         text(t['initial' + i], k.initial);
         text(t['out' + i], String(k.out));
@@ -345,7 +345,7 @@ function frame() {
   const shown = benchShown();
   if (!shown && !boards.has('buzzer')) return;
   state = benchState();
-  draw(shown);
+  if (state) draw(shown);
 }
 
 function draw(shown) {
@@ -549,7 +549,7 @@ const DRAW = {
     for (let r = 0; r < 4; r++) {
       for (let c = 0; c < 4; c++) {
         const b = el('button', { type: 'button', className: 'key-cap', 'data-row': String(r), 'data-col': String(c),
-          'aria-pressed': 'false', 'aria-label': `Key row ${r} column ${c}`, text: (r * 4 + c).toString(16).toUpperCase() });
+          'aria-pressed': 'false', 'aria-label': `Key ${(r * 4 + c).toString(16).toUpperCase()}, row ${r} column ${c}`, text: (r * 4 + c).toString(16).toUpperCase() });
         b.addEventListener('pointerdown', (ev) => { b.setPointerCapture(ev.pointerId); down(b, true); });
         for (const t of ['pointerup', 'pointercancel', 'lostpointercapture']) b.addEventListener(t, () => down(b, false));
         b.addEventListener('keydown', (ev) => { if ((ev.key === ' ' || ev.key === 'Enter') && !ev.repeat) { ev.preventDefault(); down(b, true); } });

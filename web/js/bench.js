@@ -4,7 +4,7 @@
 // program: in local storage as "kit85:page.bench", beside the editor's
 // source, and in share links. The Bench tab's view (bench-view.js) loads
 // the first time there is a bench to show.
-import { page, $ } from './context.js';
+import { page, $, frameHooks } from './context.js';
 import { selectTab } from './input.js';
 
 const BENCH_KEY = 'kit85:page.bench';
@@ -145,8 +145,24 @@ export function benchShown() {
   return !$('#bench').hidden && (!$('#bench-column').hidden || $('#tab-bench').getAttribute('aria-selected') === 'true');
 }
 
+// The bench is the simulator's: it is there once the simulator's scene
+// is (past the terms and the loading screen).
+function whenSimulator(fn) {
+  const hook = () => {
+    if (page.scene !== 'darkmode') return;
+    frameHooks.splice(frameHooks.indexOf(hook), 1);
+    fn();
+  };
+  if (page.scene === 'darkmode') fn();
+  else frameHooks.push(hook);
+}
+
 export function initBench() {
   if (!benchAvailable()) return;
+  whenSimulator(setUp);
+}
+
+function setUp() {
   let saved = null;
   try {
     saved = localStorage.getItem(BENCH_KEY);

@@ -113,6 +113,13 @@ function tick() {
   refresh();
 }
 
+// The model and the speed selected now, as "8085-real".
+export function processorNow() {
+  if (!api) return 'kit-kit';
+  const s = JSON.parse(api.get());
+  return s ? `${s.model}-${s.speed}` : 'kit-kit';
+}
+
 // Selects a model and a speed as the bar's controls would (an example
 // written for the exact 8085 at its real speed); either may be omitted.
 export function chooseProcessor(model, speed) {

@@ -19,7 +19,7 @@ import { selectTab } from './input.js';
 import { SHARE_PREFIX, ShareError, encodeProgram, decodeProgram } from './share.js';
 import { withStoreLock, sourceRefused } from './store-sync.js';
 import { benchAvailable, benchEmpty, benchFile, benchStatus, loadBench } from './bench.js';
-import { chooseProcessor } from './processor.js';
+import { chooseProcessor, processorNow } from './processor.js';
 
 const SOURCE_KEY = 'kit85:page.source';
 // "1" while the source holds edits that are saved nowhere but here: no
@@ -559,7 +559,7 @@ async function onShare() {
   click();
   let fragment;
   try {
-    fragment = await encodeProgram(sourceText(), benchAvailable() && !benchEmpty() ? benchFile() : '');
+    fragment = await encodeProgram(sourceText(), benchAvailable() && !benchEmpty() ? benchFile() : '', processorNow());
   } catch (e) {
     status(`No link: ${e.message}.`, 'error');
     return;
@@ -592,8 +592,9 @@ async function openLink() {
   showProgramTab();
   let text;
   let bench;
+  let cpu;
   try {
-    ({ text, bench } = await decodeProgram(fragment));
+    ({ text, bench, cpu } = await decodeProgram(fragment));
   } catch (e) {
     status(`This link's program could not be opened: ${e instanceof ShareError ? e.message : 'it is corrupt'}.`, 'error');
     return;
@@ -603,6 +604,7 @@ async function openLink() {
     return;
   }
   setSource(text, true);
+  if (cpu) chooseProcessor(cpu.model, cpu.speed);
   if (!bench) {
     status('Opened the program from the link. Assemble, then Run.', 'ok');
     return;
