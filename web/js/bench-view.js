@@ -433,6 +433,7 @@ const DRAW = {
   traffic() {
     const svg = sv('svg', { viewBox: '0 0 150 150', class: 'bench-svg bench-junction', role: 'group', 'aria-label': 'Traffic junction' });
     svg.append(sv('rect', { x: 55, y: 0, width: 40, height: 150, class: 'road' }), sv('rect', { x: 0, y: 55, width: 150, height: 40, class: 'road' }));
+    for (const [t, x, y] of [['N', 75, 10], ['E', 142, 78], ['S', 75, 146], ['W', 8, 78]]) svg.append(sv('text', { x, y, 'aria-hidden': 'true' }, [t]));
     const heads = {};
     // Each road's signal head at its corner: red, amber, green, then the
     // pedestrians' lamp (green: walk, red: don't walk).
