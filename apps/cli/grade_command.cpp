@@ -24,6 +24,7 @@
 
 #include "asm/limits.h"
 #include "command_line.h"
+#include "file_io.h"
 #include "grade_toml.h"
 #include "grade/report.h"
 #include "grade/runner.h"
@@ -93,26 +94,13 @@ grade::TaskRead ReadTaskToml(std::string_view text, const std::string& path) {
 
 namespace {
 
-// `what` ends the message of a file past `limit`: "... than the N bytes WHAT".
+// A file's problem as a report or a message says it: "cannot read: No
+// such file or directory", "is a folder", "is 9 bytes, more than ...".
 bool ReadWhole(const std::string& path, std::size_t limit, const char* what, std::string& out, std::string& problem) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    problem = std::string("cannot read: ") + std::strerror(errno);
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0 && static_cast<uint64_t>(size) > limit) {
-    problem = "the file is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) + " " + what;
-    return false;
-  }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    problem = "cannot read";
-    return false;
-  }
-  return true;
+  const std::optional<FileProblem> p = ReadWholeFile(path, limit, what, out);
+  if (!p) return true;
+  problem = p->kind == FileProblem::Kind::kSystem ? "cannot read: " + p->text : p->text;
+  return false;
 }
 
 // A task file is small; a larger one is not a task file.
@@ -120,7 +108,7 @@ constexpr std::size_t kMaxTaskBytes = 4u << 20;
 
 int Grade(const GradeOptions& o) {
   std::string text, problem;
-  if (!ReadWhole(o.task, kMaxTaskBytes, "a task file may have", text, problem)) {
+  if (!ReadWhole(o.task, kMaxTaskBytes, "a task file", text, problem)) {
     std::cerr << o.task << ": error: " << problem << '\n';
     return 2;
   }
@@ -134,7 +122,7 @@ int Grade(const GradeOptions& o) {
     // A bench file's name is taken from the task file's folder.
     const std::filesystem::path bench = std::filesystem::path(o.task).parent_path() / task.benchFile;
     std::string json, why;
-    if (!ReadWhole(bench.string(), kMaxTaskBytes, "a bench file may have", json, why)) {
+    if (!ReadWhole(bench.string(), kMaxTaskBytes, "a bench file", json, why)) {
       std::cerr << o.task << ":" << task.benchLine << ": error: bench " << bench.string() << ": " << why << '\n';
       return 2;
     }
@@ -155,11 +143,16 @@ int Grade(const GradeOptions& o) {
     std::cout << report << std::flush;
     return std::cout ? 0 : 1;
   }
-  std::ofstream out(o.out, std::ios::binary | std::ios::trunc);
-  out << report;
-  out.close();
-  if (!out) {
-    std::cerr << "kit85 grade: cannot write " << o.out << ": " << std::strerror(errno) << '\n';
+  // Never over the task or a submission: the report goes beside them.
+  std::vector<std::string> inputs = o.submissions;
+  inputs.push_back(o.task);
+  if (const std::optional<FileProblem> p = WriteWholeFile(o.out, report, inputs)) {
+    if (p->kind == FileProblem::Kind::kProtected) {
+      std::cerr << "kit85 grade: -o " << Shown(o.out) << " is an input (" << Shown(inputs[p->which])
+                << "); the report goes to another file\n";
+    } else {
+      std::cerr << "kit85 grade: cannot write " << Shown(o.out) << ": " << p->text << '\n';
+    }
     return 1;
   }
   return 0;
@@ -182,7 +175,7 @@ std::vector<grade::SubmissionResult> GradeFiles(const grade::Task& task, const s
       std::string source, why;
       // Refused by its size, unread, past the assembler's bound.
       const bool hex = grade::KindOfName(paths[i]) == grade::SourceKind::kIntelHex;
-      ReadWhole(paths[i], hex ? asm85::kMaxHexBytes : asm85::kMaxSourceBytes, "the assembler takes", source, why);
+      ReadWhole(paths[i], hex ? asm85::kMaxHexBytes : asm85::kMaxSourceBytes, "a submission", source, why);
       results[i] = grade::GradeSubmission(task, paths[i], source, seed, why, &store);
       const std::size_t finished = ++done;
       if (progress != nullptr) {

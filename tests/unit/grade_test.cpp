@@ -384,10 +384,15 @@ TEST_F(GradeCommand, TaskErrorsExitTwoWithFileAndLine) {
   fs::resize_file(dir / "huge.asm", asm85::kMaxSourceBytes + 1);
   const Result huge = Kit("grade t.toml huge.asm");
   EXPECT_EQ(huge.code, 0) << huge.err;
-  EXPECT_NE(huge.out.find("huge.asm: 0/1, could not be read\n    the file is 8388609 bytes, more than the 8388608 the "
-                          "assembler takes"),
+  EXPECT_NE(huge.out.find("huge.asm: 0/1, could not be read\n    is 8388609 bytes, more than the 8 MiB that a "
+                          "submission may hold"),
             std::string::npos)
       << huge.out;
+  // The report never goes over an input.
+  const Result over = Kit("grade t.toml p.asm -o p.asm");
+  EXPECT_EQ(over.code, 1);
+  EXPECT_EQ(over.err, "kit85 grade: -o p.asm is an input (p.asm); the report goes to another file\n");
+  EXPECT_EQ(Slurp((dir / "p.asm").string()), "\tORG 2000H\n\tHLT\n");
 }
 
 }  // namespace
