@@ -3,6 +3,8 @@
 // taking wires and chips off, and the page's traces.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "lab/bench.h"
 
 namespace {
@@ -146,6 +148,67 @@ TEST(Bench, ScopeTracesAreTheLevelsSinceATime) {
   EXPECT_EQ(bench.ScopeJson(20),
             "{\"time\":40,\"hz\":3072000,\"traces\":[{\"name\":\"8253@84.OUT0\",\"points\":[[20,0],[21,1],[26,0],[31,1],"
             "[36,0]]}]}");
+}
+
+}  // namespace
+
+namespace {
+
+// Random lines of the bench's own words, with the processor's port
+// accesses and time between them: nothing breaks (the sanitizers watch the
+// pins that wires and boards hold), and the bench saved and read back is
+// the bench.
+TEST(Bench, RandomLinesLeaveAWholeBench) {
+  const char* const chips[] = {"8255@80", "8253@84", "8254@88", "8255@40"};
+  const char* const pins[] = {"8255@80.A", "8255@80.B", "8255@80.C", "8255@80.CL", "8255@80.CH", "8255@80.PC0",
+                              "8255@80.PC7", "8255@80.PA3", "8253@84.OUT0", "8253@84.OUT1", "8253@84.GATE0",
+                              "8253@84.GATE2", "8254@88.OUT2", "8254@88.GATE1", "8255@40.B", "8255@40.PB1",
+                              "RST7.5", "RST6.5", "RST5.5", "TRAP", "SID", "SOD"};
+  const char* const boards[] = {"leds", "switches", "sevenseg", "traffic", "stepper", "dac", "adc", "keys", "buzzer", "scope"};
+  std::mt19937 rng(16);
+  auto pick = [&rng](const auto& list) { return std::string(list[rng() % std::size(list)]); };
+  for (int round = 0; round < 20; ++round) {
+    Bench bench;
+    for (int i = 0; i < 300; ++i) {
+      std::string line;
+      switch (rng() % 9) {
+        case 0: {
+          const std::string c = pick(chips);
+          line = "device " + c.substr(0, 4) + " " + c.substr(5);
+          break;
+        }
+        case 1: line = "remove " + pick(chips); break;
+        case 2: line = "wire " + pick(pins) + " " + pick(pins); break;
+        case 3:
+        case 4: {
+          line = "wire " + pick(boards);
+          for (unsigned k = rng() % 5; k > 0; --k) line += " " + pick(pins);
+          break;
+        }
+        case 5: line = "unwire " + (rng() % 2 ? pick(boards) : pick(pins)); break;
+        case 6: line = "set switches " + lab::Hex2(rng() % 256); break;
+        case 7: line = rng() % 10 == 0 ? "reset" : "set key " + std::to_string(rng() % 4) + " " + std::to_string(rng() % 4) + " 1"; break;
+        default: {
+          lab::Bus& bus = bench.bus();
+          const int port = static_cast<int>(0x80 + rng() % 12);
+          if (bus.Claims(port)) {
+            if (rng() % 2) {
+              bus.Out(port, static_cast<uint8_t>(rng()));
+            } else {
+              bus.In(port);
+            }
+          }
+          bus.Elapse(static_cast<int>(rng() % 5000));
+          break;
+        }
+      }
+      if (!line.empty()) bench.Command(line);
+    }
+    const std::string file = bench.SaveJson();
+    Bench copy;
+    ASSERT_EQ(copy.LoadJson(file), "") << file;
+    EXPECT_EQ(copy.SaveJson(), file);
+  }
 }
 
 }  // namespace
