@@ -216,14 +216,16 @@ void Bus::OutputsChanged(Device& d, int first, int count, Time now) {
   if (!changed.empty()) Notify(changed, &d, now);
 }
 
-void Bus::Notify(const std::vector<int>& changedNets, Device* source, Time now) {
-  // A ring of devices that keep answering each other is cut off.
+void Bus::Notify(const std::vector<int>& changedNets, Device* /*source*/, Time now) {
+  // Every input on the nets hears, the source's own too (a chip's output
+  // wired to one of its inputs). A ring of devices that keep answering
+  // each other is cut off.
   if (depth_ > 32) return;
   ++depth_;
   std::vector<Device*> listeners;
   for (int n : changedNets)
     for (const Endpoint& e : nets_[static_cast<std::size_t>(n)])
-      if (e.device != source && !e.device->Drives(e.pin) &&
+      if (!e.device->Drives(e.pin) &&
           std::find(listeners.begin(), listeners.end(), e.device) == listeners.end())
         listeners.push_back(e.device);
   for (Device* l : listeners) {

@@ -212,3 +212,40 @@ TEST(Bench, RandomLinesLeaveAWholeBench) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chip's output wired to one of its own inputs: counter 0's OUT gates
+// counter 1, and the 8255's PC0 strobes its own port A in mode 1.
+TEST(Bench, AChipHearsItsOwnOutputs) {
+  Bench bench;
+  ASSERT_EQ(bench.Command("device 8253 84 3072000"), "");
+  ASSERT_EQ(bench.Command("wire 8253@84.OUT0 8253@84.GATE1"), "");
+  lab::Bus& bus = bench.bus();
+  bus.Out(0x87, 0x10);  // counter 0: mode 0, OUT low until its count ends
+  bus.Out(0x84, 20);
+  bus.Out(0x87, 0x50);  // counter 1: mode 0, held while its GATE (OUT0) is low
+  bus.Out(0x85, 50);
+  // Each access falls at T 10 after the time elapsed: both counts were
+  // written at T 10 and loaded at 11; counter 0 reaches 0 at 31.
+  bus.Elapse(10);
+  bus.Out(0x87, 0x40);  // latch counter 1 at T 20: still held
+  EXPECT_EQ(bus.In(0x85), 50);
+  bus.Elapse(40);
+  bus.Out(0x87, 0x40);  // at T 60: counting since 32
+  EXPECT_EQ(bus.In(0x85), 50 - (60 - 31));
+
+  ASSERT_EQ(bench.Command("device 8255 80"), "");
+  ASSERT_EQ(bench.Command("wire 8255@80.PC0 8255@80.PC4"), "");
+  ASSERT_EQ(bench.Command("wire switches 8255@80.A"), "");
+  ASSERT_EQ(bench.SetInput("switches", "6D"), "");
+  bus.Out(0x83, 0xB0);  // A mode 1 input; PC0-2 outputs: PC0 is STB
+  bus.Out(0x83, 0x01);  // PC0 high: STB idle
+  bus.Out(0x83, 0x00);  // PC0 low: strobed
+  bus.Out(0x83, 0x01);
+  EXPECT_EQ(bus.In(0x82) & 0x20, 0x20);  // IBF
+  ASSERT_EQ(bench.SetInput("switches", "00"), "");
+  EXPECT_EQ(bus.In(0x80), 0x6D);
+}
+
+}  // namespace
