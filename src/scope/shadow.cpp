@@ -35,10 +35,6 @@ bool ReadsStack(uint8_t op) { return (op & 0xCF) == 0xC1 || op == 0xC9 || (op & 
 
 }  // namespace
 
-uint8_t Shadow::Board::In(uint8_t port) const {
-  const std::optional<std::string>& v = x.port_address[port];
-  return v ? KitBoard::ByteOf(*v) : 0;
-}
 
 void Shadow::Sync() {
   for (uint32_t a = 0; a < 0x10000; ++a) board_.mem[a] = KitBoard::ByteOf(x_.memory().PeekCell(static_cast<uint16_t>(a)));
@@ -72,8 +68,6 @@ void Shadow::BeforeKitStep() {
   if (op_ == 0x12) target(static_cast<uint16_t>(KitBoard::ByteOf(x_.D) << 8 | KitBoard::ByteOf(x_.E)));
   if (op_ == 0x32 || op_ == 0x22) target(a16);
   if (op_ == 0x22) target(static_cast<uint16_t>(a16 + 1));
-  board_.writes = 0;
-  cpu_.Step();
   ran_ = true;
 }
 
@@ -114,6 +108,11 @@ void Shadow::Compare(Note&& note) const {
 void Shadow::AfterKitStep() {
   if (!ran_ || diverged_) return;
   ran_ = false;
+  // The 8085 steps after the kit, so that an IN reads what the kit's did
+  // (a device on the bench answers once).
+  if (op_ == 0xDB) board_.inValue = KitBoard::ByteOf(x_.A);
+  board_.writes = 0;
+  cpu_.Step();
   // The two agree at nearly every step: a first look builds no text.
   bool differ = false;
   Compare([&differ](const std::string&, const std::string&, const std::string&) { differ = true; });

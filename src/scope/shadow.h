@@ -1,8 +1,8 @@
 // The shadow 8085: an exact Intel 8085 that runs beside the kit's model on
 // a copy of the machine (its 64 KiB as bytes, the kit's registers and
 // flags, the program counter; the stack pointer at 0000h, so that its
-// stack grows down from the top of memory), one instruction for each of
-// the kit's, reading the same input ports. After every step the two are
+// stack grows down from the top of memory), one instruction after each of
+// the kit's, its IN reading the byte the kit's IN read. After every step the two are
 // compared: the registers A to L, the flags S Z AC P CY, the program
 // counter and the cells either of them wrote. The first instruction after
 // which they differ is kept, with a sentence that names it and why.
@@ -31,7 +31,7 @@ struct Divergence {
 
 class Shadow {
  public:
-  explicit Shadow(Exicuter& x) : x_(x), board_(x), cpu_(board_) { Sync(); }
+  explicit Shadow(Exicuter& x) : x_(x), cpu_(board_) { Sync(); }
 
   // Starts again from the machine as it stands (a run or single stepping
   // begins); forgets a divergence.
@@ -41,10 +41,8 @@ class Shadow {
   const std::optional<Divergence>& diverged() const { return diverged_; }
   const i8085::Registers& registers() const { return cpu_.regs; }
 
-  // The board of the shadow: its own memory, the kit's input ports.
+  // The board of the shadow: its own memory; IN reads what the kit read.
   struct Board {
-    explicit Board(Exicuter& x) : x(x) {}
-    Exicuter& x;
     std::array<uint8_t, 65536> mem{};
     uint16_t written[8] = {};
     int writes = 0;
@@ -54,7 +52,8 @@ class Shadow {
       mem[a] = v;
       if (writes < 8) written[writes++] = a;
     }
-    uint8_t In(uint8_t port) const;
+    uint8_t inValue = 0;  // what the kit's IN of this step read
+    uint8_t In(uint8_t) const { return inValue; }
     void Out(uint8_t, uint8_t) {}
     void Halt() {}
     void Undefined(uint16_t) {}
