@@ -13,7 +13,9 @@ std::string SelfCheckJson(std::string_view taskJson, std::string_view source, bo
   if (!tree) return "{\"error\":" + JsonString("the task could not be read: " + why) + "}";
   const TaskRead read = ReadTask(*tree);
   if (!read.ok()) return "{\"error\":" + JsonString(read.error.message) + "}";
-  const Task& task = *read.task;
+  Task task = *read.task;
+  const bool capped = task.maxSteps > kPageMaxSteps;
+  if (capped) task.maxSteps = kPageMaxSteps;
   if (!task.benchFile.empty())
     return "{\"error\":" + JsonString("the task's bench is a file of its own (" + task.benchFile +
                                         "), which the page cannot open: the task file can hold it as a [task.bench] table") + "}";
@@ -36,6 +38,8 @@ std::string SelfCheckJson(std::string_view taskJson, std::string_view source, bo
     max += c.points;
     CaseResult r;
     if (run && program.ok()) r = RunCase(task, program, i, ReportInfo{}.seed, &store);
+    if (capped && r.reason.rfind("did not stop", 0) == 0)
+      r.reason += "; the page stops a case there, the task's own limit is " + std::to_string(read.task->maxSteps);
     score += r.score;
     o += std::string(shown++ ? "," : "") + "{\"name\":" + JsonString(c.name) + ",\"points\":" + PointsText(c.points) +
          ",\"passed\":" + (r.passed ? "true" : "false") + ",\"reason\":" + JsonString(r.reason) + ",\"diffs\":[";

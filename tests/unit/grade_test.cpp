@@ -14,6 +14,7 @@
 #include "asm/limits.h"
 #include "grade/report.h"
 #include "grade/runner.h"
+#include "grade/self_check.h"
 #include "grade/task.h"
 #include "grade_toml.h"
 
@@ -302,6 +303,32 @@ TEST(GradeBench, BoardInputsAndBoardsAtTheStop) {
     EXPECT_EQ(r.error.line, row.line) << r.error.message;
     EXPECT_EQ(r.error.message.substr(0, row.message.size()), row.message);
   }
+}
+
+// The page's check: the task as the JSON of its TOML, visible cases only.
+TEST(GradeSelfCheck, VisibleCasesRunHiddenOnlyCounted) {
+  const std::string task =
+      R"({"format":1,"task":{"id":"t","model":"8085"},"case":[)"
+      R"({"name":"five","regs":{"B":"05"},"expect":{"regs":{"A":"05"}}},)"
+      R"({"name":"six","points":2,"regs":{"B":"06"},"expect":{"regs":{"A":"06"}}},)"
+      R"({"name":"secret 77","hidden":true,"regs":{"B":"77"},"expect":{"regs":{"A":"77"}}}]})";
+  EXPECT_EQ(grade::SelfCheckJson(task, "\tORG 2000H\n\tMOV A,B\n\tHLT\n"),
+            R"({"task":{"id":"t","title":"","model":"8085"},"loaded":true,"errors":[],"cases":[)"
+            R"({"name":"five","points":1,"passed":true,"reason":"","diffs":[]},)"
+            R"({"name":"six","points":2,"passed":true,"reason":"","diffs":[]}],"hidden":1,"score":3,"max":3})");
+  EXPECT_EQ(grade::SelfCheckJson(task, "\tORG 2000H\n\tMVI A,5\n\tHLT\n"),
+            R"({"task":{"id":"t","title":"","model":"8085"},"loaded":true,"errors":[],"cases":[)"
+            R"({"name":"five","points":1,"passed":true,"reason":"","diffs":[]},)"
+            R"({"name":"six","points":2,"passed":false,"reason":"","diffs":[{"what":"register A","expected":"06","found":"05"}]}],)"
+            R"("hidden":1,"score":1,"max":3})");
+  const std::string typo = grade::SelfCheckJson(task, "\tMOVE A,B\n");
+  EXPECT_NE(typo.find(R"("loaded":false,"errors":["1:2: unknown mnemonic MOVE)"), std::string::npos) << typo;
+  EXPECT_EQ(grade::SelfCheckJson(R"({"format":1,"task":{},"case":[{"name":"x"}]})", ""),
+            R"({"error":"case 'x' expects nothing: give it an expect table"})");
+  EXPECT_EQ(grade::SelfCheckJson("{", "").substr(0, 38), R"({"error":"the task could not be read: )");
+  EXPECT_EQ(grade::SelfCheckJson(R"({"format":1,"task":{"bench":"lab.json"},"case":[{"expect":{"regs":{"A":"0"}}}]})", ""),
+            R"({"error":"the task's bench is a file of its own (lab.json), which the page cannot open: the task file )"
+            R"(can hold it as a [task.bench] table"})");
 }
 
 class GradeCommand : public ::testing::Test {
