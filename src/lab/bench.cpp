@@ -119,7 +119,7 @@ std::string ResolvePin(Bus& bus, const std::string& word, Lines& out) {
       return {};
     }
   if (dynamic_cast<I8255*>(d) != nullptr) return chip + " has no pin " + Quoted(pin) + " (A, B, C, CL, CH, PA0-PA7, PB0-PB7, PC0-PC7)";
-  return chip + " has no pin " + Quoted(pin) + " (OUT0-OUT2, GATE0-GATE2)";
+  return chip + " has no pin " + Quoted(pin) + " (OUT0-OUT2, GATE0-GATE2, CLK0-CLK2)";
 }
 
 // A board's connector as slots: each takes one pin word and joins its

@@ -8,7 +8,7 @@ I8253::I8253(int port, long hz, bool is8254)
       is8254_(is8254) {}
 
 std::string I8253::PinName(int pin) const {
-  return std::string(pin < kGate ? "OUT" : "GATE") + static_cast<char>('0' + pin % 3);
+  return std::string(pin < kGate ? "OUT" : pin < kClk ? "GATE" : "CLK") + static_cast<char>('0' + pin % 3);
 }
 
 // --- one counter ---
@@ -193,7 +193,9 @@ Time I8253::TimeOfPulse(uint64_t p) const {
 Time I8253::NextEvent() const {
   Time next = kNever;
   for (int i = 0; i < 3; ++i) {
-    if (net(kOut + i) < 0) continue;  // an OUT nobody hears changes in its own time
+    // An OUT nobody hears changes in its own time; a counter on a CLK line
+    // moves when that line does.
+    if (net(kOut + i) < 0 || External(i)) continue;
     const uint64_t k = counters_[i].UntilEvent();
     if (k > 0) next = std::min(next, TimeOfPulse(pulses_ + k));
   }
@@ -208,7 +210,7 @@ void I8253::AdvanceTo(Time now) {
   bool before[3];
   for (int i = 0; i < 3; ++i) {
     before[i] = counters_[i].out;
-    counters_[i].Advance(p - pulses_);
+    if (!External(i)) counters_[i].Advance(p - pulses_);
   }
   pulses_ = p;
   for (int i = 0; i < 3; ++i)
@@ -220,6 +222,7 @@ void I8253::Reset(Time now) {
     const bool was = counters_[i].out;
     counters_[i] = Counter();
     counters_[i].gate = Input(kGate + i);
+    counters_[i].clk = Input(kClk + i);
     if (counters_[i].out != was) OutputsChanged(kOut + i, 1, now);
   }
 }
@@ -229,14 +232,21 @@ void I8253::InputsChanged(Time now) {
   for (int i = 0; i < 3; ++i) {
     Counter& c = counters_[i];
     before[i] = c.out;
+    const bool clk = Input(kClk + i);
+    const bool falling = c.clk && !clk;
+    c.clk = clk;
     const bool g = Input(kGate + i);
-    if (g == c.gate) continue;
+    if (g == c.gate) {
+      if (falling && External(i)) c.Pulse();
+      continue;
+    }
     c.gate = g;
     if (g && c.haveCount && (c.mode == 1 || c.mode == 2 || c.mode == 3 || c.mode == 5)) c.trigger = true;
     if (!g && (c.mode == 2 || c.mode == 3)) {
       c.out = true;
       c.extra = false;
     }
+    if (falling && External(i)) c.Pulse();
   }
   for (int i = 0; i < 3; ++i)
     if (counters_[i].out != before[i]) OutputsChanged(kOut + i, 1, now);
@@ -273,10 +283,11 @@ void I8253::Control(uint8_t v) {
     return;
   }
   const uint16_t ce = c.ce;
-  const bool gate = c.gate;
+  const bool gate = c.gate, clk = c.clk;
   c = Counter();
   c.ce = ce;
   c.gate = gate;
+  c.clk = clk;
   c.programmed = true;
   c.rw = rw;
   c.modeBits = static_cast<uint8_t>((v >> 1) & 7);

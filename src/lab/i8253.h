@@ -31,7 +31,9 @@
 // end of the period (or half period); 1 and 5 at the next trigger. After
 // its end a count goes on down (65535, 65534, ...; OUT unchanged) in modes
 // 0, 1, 4 and 5.
-// Not done: a counter's CLK cannot be wired (each runs at the chip's rate).
+// CLK: a counter whose CLK pin is wired counts the falling edges of that
+// line (another counter's OUT, a port line) instead of the chip's clock,
+// so counters cascade.
 #pragma once
 
 #include <algorithm>
@@ -46,8 +48,8 @@ class I8253 final : public Device {
  public:
   I8253(int port, long hz, bool is8254);
 
-  // Pins 0-2 OUT0-2, 3-5 GATE0-2.
-  static constexpr int kOut = 0, kGate = 3;
+  // Pins 0-2 OUT0-2, 3-5 GATE0-2, 6-8 CLK0-2.
+  static constexpr int kOut = 0, kGate = 3, kClk = 6;
 
   long hz() const { return hz_; }
   bool is8254() const { return is8254_; }
@@ -57,7 +59,7 @@ class I8253 final : public Device {
   void Out(int offset, uint8_t v, Time now) override;
   void AdvanceTo(Time now) override;
   Time NextEvent() const override;
-  int PinCount() const override { return 6; }
+  int PinCount() const override { return 9; }
   std::string PinName(int pin) const override;
   bool Drives(int pin) const override { return pin < kGate; }
   bool Level(int pin) const override { return counters_[pin].out; }
@@ -75,6 +77,7 @@ class I8253 final : public Device {
     uint16_t ce = 0;  // the counting element
     bool out = true;
     bool gate = true;
+    bool clk = true;  // a wired CLK line as last seen
     bool haveCount = false;  // a whole count has been written since the control word
     bool loaded = false;     // the counting element holds a count
     bool loadPending = false, trigger = false, extra = false, strobeLow = false, armed = false, holding = false;
@@ -108,6 +111,8 @@ class I8253 final : public Device {
   uint64_t PulsesAt(Time t) const;
   Time TimeOfPulse(uint64_t p) const;
   void WriteCount(Counter& c, uint8_t v);
+  // The counter counts its CLK line's edges, not the chip's clock.
+  bool External(int i) const { return net(kClk + i) >= 0; }
   void Control(uint8_t v);
 
   long hz_;

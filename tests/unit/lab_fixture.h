@@ -38,15 +38,16 @@ struct Probe final : lab::Device {
   int heard = 0;
 };
 
-// `chip` on a bus, pin i joined to the probe's pin i.
+// `chip` on a bus, pin i joined to the probe's pin i (its first `pins`,
+// or all).
 template <class Chip>
 struct OnBus {
   lab::Bus bus;
   Chip* chip = nullptr;
   Probe* probe = nullptr;
-  explicit OnBus(std::unique_ptr<Chip> c) {
+  explicit OnBus(std::unique_ptr<Chip> c, int pins = -1) {
     chip = c.get();
-    const int pins = chip->PinCount();
+    if (pins < 0) pins = chip->PinCount();
     bus.Add(std::move(c));
     auto p = std::make_unique<Probe>(pins);
     probe = p.get();

@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "lab/bench.h"
 #include "lab/i8253.h"
 #include "lab_fixture.h"
 
@@ -16,9 +17,9 @@ using lab::I8253;
 
 // The chip clocked at the processor's rate: one pulse a T-state, so pulse
 // p falls at time p. The probe drives the GATEs (pins 3-5), high unless a
-// test says otherwise.
+// test says otherwise; the CLK pins are left to the chip's clock.
 struct Pit : OnBus<I8253> {
-  explicit Pit(bool is8254 = true) : OnBus(std::make_unique<I8253>(0x84, 3'072'000, is8254)) {
+  explicit Pit(bool is8254 = true) : OnBus(std::make_unique<I8253>(0x84, 3'072'000, is8254), I8253::kClk) {
     probe->Set(I8253::kGate, 3, 7);
   }
   lab::Time t = 0;
@@ -321,6 +322,48 @@ TEST(Pit, ClockRateSetsThePulsesPerTState) {
   EXPECT_FALSE(c->counter(0).out);
   c->AdvanceTo(2 + 3072);
   EXPECT_TRUE(c->counter(0).out);
+}
+
+}  // namespace
+
+namespace {
+
+// Counters in cascade: counter 0's OUT clocks counter 1, which counts its
+// falling edges (a period of 4 x 3 pulses); a port line clocks another by
+// hand.
+TEST(Pit, AWiredClkCountsTheEdgesOfItsLine) {
+  lab::Bench bench;
+  ASSERT_EQ(bench.Command("device 8254 84 3072000"), "");
+  ASSERT_EQ(bench.Command("wire 8254@84.OUT0 8254@84.CLK1"), "");
+  ASSERT_EQ(bench.Command("wire scope 8254@84.OUT1"), "");
+  lab::Bus& bus = bench.bus();
+  bus.Out(0x87, 0x16);  // counter 0: mode 3, 4: OUT falls every 4 pulses
+  bus.Out(0x84, 4);
+  bus.Out(0x87, 0x54);  // counter 1: mode 2, 3 of counter 0's periods
+  bus.Out(0x85, 3);
+  bus.Elapse(100);
+  // Counter 0 loads at 11 and falls at 13, 17, 21, ...: counter 1 loads on
+  // the first fall, counts 2 and 1 on the next two (OUT1 low at 21), and
+  // reloads on the fourth (25).
+  EXPECT_EQ(bench.ScopeJson(0),
+            "{\"time\":100,\"hz\":3072000,\"traces\":[{\"name\":\"8254@84.OUT1\",\"points\":[[0,1],[21,0],[25,1],"
+            "[33,0],[37,1],[45,0],[49,1],[57,0],[61,1],[69,0],[73,1],[81,0],[85,1],[93,0],[97,1]]}]}");
+
+  ASSERT_EQ(bench.Command("device 8255 80"), "");
+  ASSERT_EQ(bench.Command("wire 8255@80.PC0 8254@84.CLK2"), "");
+  bus.Out(0x83, 0x80);
+  bus.Out(0x87, 0x90);  // counter 2: mode 0, low byte
+  bus.Out(0x86, 3);
+  for (int edge = 0; edge < 3; ++edge) {
+    bus.Out(0x83, 0x01);
+    bus.Out(0x83, 0x00);  // PC0 falls: a pulse
+  }
+  bus.Elapse(1000);     // the chip's own clock does not move it
+  bus.Out(0x87, 0x80);
+  EXPECT_EQ(bus.In(0x86), 1);  // loaded on the first fall, 2 and 1 on the next
+  bus.Out(0x83, 0x01);
+  bus.Out(0x83, 0x00);
+  EXPECT_EQ(bench.StateJson().find("\"count\":\"0000\",\"initial\":\"0003\",\"out\":1") != std::string::npos, true);
 }
 
 }  // namespace
