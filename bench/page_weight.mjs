@@ -6,7 +6,7 @@
 //     terms and privacy pages too);
 //   - the page's files: the offline cache without the install icons and
 //     the licence text, every file that the page itself reads;
-//   - the program editor's share: its bundle (CodeMirror), its licences,
+//   - the program editor's share: its bundle, its licences,
 //     the examples.
 // Needs build/kit85 and a clean build-web/web (make native web) and
 // tests/browser's npm packages. Exits 1 when the page's files are over

@@ -135,7 +135,7 @@ if [ -f tests/browser/package.json ]; then
   fi
 fi
 
-# The page's program editor: CodeMirror and esbuild, bundled at build time
+# The page's program editor: its TOML reader and esbuild, bundled at build time
 # (platform/web/web.cmake).
 if [ -f platform/web/editor/package.json ]; then
   if [ ! -d platform/web/editor/node_modules/esbuild ] || [ platform/web/editor/package-lock.json -nt platform/web/editor/node_modules/.package-lock.json ]; then

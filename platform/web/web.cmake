@@ -79,7 +79,7 @@ add_custom_command(TARGET kit85_web POST_BUILD
   WORKING_DIRECTORY ${KIT85_EDITOR_DIR}
   COMMENT "Minifying kit85.js")
 
-# The program editor: its own source and the CodeMirror packages (from
+# The program editor: its own source and the npm packages it bundles (from
 # platform/web/editor/package-lock.json, installed by scripts/setup.sh)
 # bundled by esbuild into editor.js of the page, with the bundled packages'
 # licences in editor.licenses.txt.

@@ -49,7 +49,7 @@ test('the editor takes typing, highlights 8085 source, undoes, and marks errors 
 
   // Line numbers, one a line.
   const numbers = await page.locator('#bundle-test .cm-lineNumbers .cm-gutterElement').allTextContents();
-  assert.deepEqual(numbers.filter((n) => n !== ''), ['9', '1', '2', '3', '4']);
+  assert.deepEqual(numbers, ['1', '2', '3', '4']);
 
   // Errors: the line tinted, a marker in the gutter with the message, the
   // word at the column underlined; the marks go with an empty list.
@@ -73,12 +73,11 @@ test('the editor takes typing, highlights 8085 source, undoes, and marks errors 
   await kit.close(s);
 });
 
-test('on a phone the editor is editable content that Backspace, Enter and Tab work in', async () => {
+test('on a phone the editor is a text field that Backspace, Enter and Tab work in', async () => {
   const s = await kit.open({ viewport: { width: 360, height: 740 }, contextOptions: { isMobile: true, hasTouch: true } });
   const { page } = s;
   const content = await mountEditor(page, '\tMVI A,05H');
-  assert.equal(await content.getAttribute('contenteditable'), 'true');
-  assert.equal(await content.getAttribute('role'), 'textbox');
+  assert.equal(await content.evaluate((e) => e.tagName), 'TEXTAREA');
   assert.equal(await content.getAttribute('aria-label'), 'Program source');
   await content.tap();
   await page.evaluate(() => window.ed.goTo(1, 10));

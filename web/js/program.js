@@ -1,5 +1,5 @@
 // The program editor's panel: 8085 source in a code editor (editor.js,
-// CodeMirror bundled at build time), assembled by the kit into memory
+// bundled at build time with its TOML reader), assembled by the kit into memory
 // through the same cell writes as keying, run with the kit's own GO, start
 // address and EXEC; example programs, files to open and save, and links
 // that carry a program.
@@ -32,7 +32,7 @@ const NEW_SOURCE = `; An 8085 program: Assemble puts it into memory, Run runs it
 	HLT
 `;
 
-let editor = null; // the CodeMirror editor, once its module has loaded
+let editor = null; // the editor (editor.js), once its module has loaded
 let fallbackText = ''; // the source while there is no editor
 let assembled = null; // {text, model} of the last assembly written to memory
 let fileName = 'program.asm'; // what Save .asm calls the file: the name it came as
@@ -387,7 +387,7 @@ async function onNewSource() {
   assembled = null;
   $('#listing').textContent = '';
   status('A new, empty program: write it from ORG 2000H; Assemble puts it into memory.', 'ok');
-  if (editor) editor.view.focus();
+  if (editor) editor.focus();
 }
 
 // --- files ---------------------------------------------------------------------
@@ -640,7 +640,7 @@ function placePanel(wide) {
     pane.setAttribute('aria-labelledby', 'tab-program');
     pane.hidden = tab.getAttribute('aria-selected') !== 'true';
   }
-  if (editor) editor.view.requestMeasure();
+  if (editor) editor.refresh();
 }
 
 // --- setting up ------------------------------------------------------------------
@@ -698,7 +698,7 @@ export async function initProgram() {
     if (b && editor) editor.goTo(Number(b.dataset.line), Number(b.dataset.col));
   });
   // A shown editor measures itself again (it may have been laid out hidden).
-  $('#tab-program').addEventListener('click', () => editor && editor.view.requestMeasure());
+  $('#tab-program').addEventListener('click', () => editor && editor.refresh());
   window.addEventListener('hashchange', () => whenSimulator(openLink));
   window.addEventListener('storage', (e) => {
     if (e.storageArea === window.localStorage && e.key === SOURCE_KEY) followOtherTab(stored(SOURCE_KEY));

@@ -1,5 +1,4 @@
-// Bundles the program editor (src/editor.js and the CodeMirror packages it
-// imports) into one minified ES module of the page, with the licence texts
+// Bundles the program editor (src/editor.js and the packages it imports) into one minified ES module of the page, with the licence texts
 // of the bundled packages in a file beside it.
 //   node build.mjs OUTFILE [--metafile FILE]
 // The build of the page runs this (platform/web/web.cmake); the packages
@@ -20,38 +19,6 @@ const metaAt = args.indexOf('--metafile');
 const metafileOut = metaAt >= 0 ? args[metaAt + 1] : null;
 const licenceName = path.basename(outfile).replace(/\.js$/, '') + '.licenses.txt';
 
-// @lezer/common does not say that it has no side effects, so its whole
-// syntax-tree code would come along with @codemirror/commands, which imports
-// it for commands the editor does not use. It has none: its module code only
-// defines classes and property keys.
-const pureLezer = {
-  name: 'pure-lezer',
-  setup(b) {
-    b.onResolve({ filter: /^@lezer\/common$/ }, async (a) => {
-      if (a.pluginData === 'pure-lezer') return undefined;
-      const r = await b.resolve(a.path, { resolveDir: a.resolveDir, kind: a.kind, pluginData: 'pure-lezer' });
-      return { ...r, sideEffects: false };
-    });
-  },
-};
-
-// CodeMirror gives its content element the tab size as an inline style
-// attribute, which the page's Content-Security-Policy (style-src 'self', no
-// inline styles) may report as a violation; the editor's theme sets the
-// tab size in its style sheet instead (src/editor.js). The build stops if
-// the line is no longer there, rather than ship the attribute unnoticed.
-const TAB_SIZE_ATTR = 'style: `${browser.tabSize}: ${this.state.tabSize}`,';
-const tabSizeInSheet = {
-  name: 'tab-size-in-sheet',
-  setup(b) {
-    b.onLoad({ filter: /@codemirror[\\/]view[\\/]dist[\\/]index\.js$/ }, async (a) => {
-      const code = await fs.promises.readFile(a.path, 'utf8');
-      if (!code.includes(TAB_SIZE_ATTR)) throw new Error(`${a.path}: the content's tab-size attribute was not found`);
-      return { contents: code.replace(TAB_SIZE_ATTR, ''), loader: 'js' };
-    });
-  },
-};
-
 const result = await build({
   entryPoints: [path.join(here, 'src', 'editor.js')],
   outfile,
@@ -60,11 +27,10 @@ const result = await build({
   minify: true,
   target: ['es2020'],
   legalComments: 'none',
-  banner: { js: `/* Kit85's program editor, with CodeMirror 6 and its helpers (MIT licence: ${licenceName}) */` },
+  banner: { js: `/* Kit85's program editor, with the TOML reader it carries (MIT licence: ${licenceName}) */` },
   metafile: true,
   logLevel: 'warning',
   absWorkingDir: here,
-  plugins: [pureLezer, tabSizeInSheet],
 });
 
 // Every package with code in the bundle, and its licence text.

@@ -8,10 +8,8 @@
 // where a language package would cost tens of kilobytes.
 //
 // The mnemonics are not listed here: the page hands in the ones of the
-// kit's instruction table, so that the highlighter knows exactly the words
-// the assembler knows.
-import { Decoration, ViewPlugin } from '@codemirror/view';
-import { RangeSetBuilder } from '@codemirror/state';
+// kit's instruction table (a Set of uppercase words), so that the
+// highlighter knows exactly the words the assembler knows.
 
 const DIRECTIVES = new Set(['ORG', 'EQU', 'SET', 'DB', 'DW', 'DS', 'END']);
 const REGISTERS = new Set(['A', 'B', 'C', 'D', 'E', 'H', 'L', 'M', 'SP', 'PSW']);
@@ -107,40 +105,4 @@ export function tokenizeLine(text, mnemonics) {
     i += 1;
   }
   return out;
-}
-
-const marks = {};
-for (const kind of ['label', 'mnemonic', 'directive', 'register', 'number', 'string', 'comment', 'operator', 'symbol']) {
-  marks[kind] = Decoration.mark({ class: 'tok-' + kind });
-}
-
-function decorate(view, mnemonics) {
-  const builder = new RangeSetBuilder();
-  const doc = view.state.doc;
-  for (const { from, to } of view.visibleRanges) {
-    for (let pos = from; pos <= to; ) {
-      const line = doc.lineAt(pos);
-      for (const [a, b, kind] of tokenizeLine(line.text, mnemonics)) {
-        if (kind !== 'symbol') builder.add(line.from + a, line.from + b, marks[kind]);
-      }
-      pos = line.to + 1;
-    }
-  }
-  return builder.finish();
-}
-
-// The highlighter: mnemonics is a list of the instruction words.
-export function asm8085(mnemonics) {
-  const known = new Set([...mnemonics].map((m) => m.toUpperCase()));
-  return ViewPlugin.fromClass(
-    class {
-      constructor(view) {
-        this.decorations = decorate(view, known);
-      }
-      update(u) {
-        if (u.docChanged || u.viewportChanged) this.decorations = decorate(u.view, known);
-      }
-    },
-    { decorations: (p) => p.decorations },
-  );
 }
