@@ -68,7 +68,10 @@ Debugger::Debugger(Exicuter& x, Display& d, Dat& dat, engine::PrefStore& store)
       model_(x),
       exact_(x),
       monitor_(x, d),
-      history_(model_.Size() + exact_.Size() + monitor_.Size() + 4) {}
+      exactBytes_(exact_.Size()),
+      modelBytes_(model_.Size()),
+      monitorBytes_(monitor_.Size()),
+      history_(exactBytes_ + modelBytes_ + monitorBytes_ + 4) {}
 
 ModelState& Debugger::Model() {
   if (x_.model == CpuModel::kIntel8085) return exact_;
@@ -95,9 +98,9 @@ void Debugger::SetRecording(bool on) {
 // then the flags word.
 void Debugger::OpenStep(bool single) {
   uint8_t* slot = history_.NextState();
-  const std::size_t e = exact_.Size();
-  const std::size_t m = model_.Size();
-  const std::size_t n = monitor_.Size();
+  const std::size_t e = exactBytes_;
+  const std::size_t m = modelBytes_;
+  const std::size_t n = monitorBytes_;
   uint8_t flags = single ? kSingle : 0;
   newestModelWide_ = !model_.Save(slot + e, wideModel_);
   if (newestModelWide_) {
@@ -142,9 +145,9 @@ void Debugger::BeforeQuickStep() {
     return;
   }
   uint8_t* slot = history_.NextState();
-  const std::size_t e = exact_.Size();
-  const std::size_t m = model_.Size();
-  const std::size_t n = monitor_.Size();
+  const std::size_t e = exactBytes_;
+  const std::size_t m = modelBytes_;
+  const std::size_t n = monitorBytes_;
   history_.KeepFromNewest(m, e);
   exact_.Save(slot, wideExact_);
   uint8_t flags = 0;
@@ -521,9 +524,9 @@ void Debugger::UndoNewest(bool& single) {
   history_.PopNewest(state_.data(), [this](const DeltaView& d) { Apply(d); });
   exactPartKept_ = false;
   exactInBoth_ = false;
-  const std::size_t e = exact_.Size();
-  const std::size_t m = model_.Size();
-  const uint8_t flags = state_[e + m + monitor_.Size()];
+  const std::size_t e = exactBytes_;
+  const std::size_t m = modelBytes_;
+  const uint8_t flags = state_[e + m + monitorBytes_];
   model_.Restore(state_.data() + e, (flags & kModelIsWide) ? std::string_view(wideModel_) : std::string_view());
   exact_.Restore(state_.data(), {});
   monitor_.Restore(state_.data() + e + m, (flags & kMonitorIsWide) ? std::string_view(wideMonitor_) : std::string_view());

@@ -142,6 +142,9 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   KitModelState model_;
   ExactModelState exact_;
   MonitorState monitor_;
+  // Where each part sits in a step's state: the exact model's, the kit
+  // model's, the monitor's, then the flags word.
+  const std::size_t exactBytes_, modelBytes_, monitorBytes_;
   History history_;
   bool recording_ = true;
 

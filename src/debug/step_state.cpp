@@ -290,7 +290,13 @@ bool MonitorState::Save(uint8_t* out, std::string& wide) const {
     } else {
       for (std::size_t i = 0; i < m.size(); ++i) mem |= static_cast<uint32_t>(static_cast<unsigned char>(m[i])) << (8 * i);
     }
-    for (std::size_t i = 0; i < t.size(); ++i) dat |= static_cast<uint32_t>(static_cast<unsigned char>(t[i])) << (8 * i);
+    if (t.size() == 2) {
+      uint16_t two;
+      std::memcpy(&two, t.data(), 2);
+      dat = two;
+    } else {
+      for (std::size_t i = 0; i < t.size(); ++i) dat |= static_cast<uint32_t>(static_cast<unsigned char>(t[i])) << (8 * i);
+    }
   }
   put32(offsetof(MonitorPacked, memDisp), mem);
   put32(offsetof(MonitorPacked, rest),

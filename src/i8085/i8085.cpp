@@ -1,22 +1,9 @@
 #include "i8085/i8085.h"
 
-#include "isa/opcodes.h"
 
 namespace i8085 {
 
-// The T-states come from the instruction table's 8085 rows.
-const Timing& Timings() {
-  static const Timing t = [] {
-    Timing m{};
-    const auto& table = OpcodeTable(CpuModel::kIntel8085);
-    for (int op = 0; op < 256; ++op) {
-      m.base[op] = table[op].tstates;
-      m.taken[op] = table[op].tstates_taken;
-    }
-    return m;
-  }();
-  return t;
-}
+const Timing& Timings() { return kTimings; }
 
 uint16_t Daa(uint8_t a, uint8_t f) {
   unsigned correction = 0;

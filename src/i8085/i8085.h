@@ -62,6 +62,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "isa/opcode_rows.h"
+
 namespace i8085 {
 
 enum Flag : uint8_t {
@@ -176,6 +178,12 @@ struct Timing {
   std::array<uint8_t, 256> base;
   std::array<uint8_t, 256> taken;
 };
+// From the instruction table's 8085 rows, made at compile time: the
+// processor's code reads it at a fixed address.
+inline constexpr Timing kTimings = [] {
+  const opcode_rows::TStateRows rows = opcode_rows::TStates(CpuModel::kIntel8085);
+  return Timing{rows.base, rows.taken};
+}();
 const Timing& Timings();
 
 // S, Z and P of each byte value.
@@ -332,27 +340,27 @@ struct Exec {
   int Jump(bool taken, uint8_t op) {
     if (taken) {
       regs.pc = Imm16();
-      return t_.taken[op];
+      return kTimings.taken[op];
     }
     regs.pc = static_cast<uint16_t>(regs.pc + 2);
-    return t_.base[op];
+    return kTimings.base[op];
   }
   int Call(bool taken, uint8_t op) {
     if (taken) {
       const uint16_t target = Imm16();
       Push(regs.pc);
       regs.pc = target;
-      return t_.taken[op];
+      return kTimings.taken[op];
     }
     regs.pc = static_cast<uint16_t>(regs.pc + 2);
-    return t_.base[op];
+    return kTimings.base[op];
   }
   int Ret(bool taken, uint8_t op) {
     if (taken) {
       regs.pc = Pop();
-      return t_.taken[op];
+      return kTimings.taken[op];
     }
-    return t_.base[op];
+    return kTimings.base[op];
   }
   void Rst(uint16_t target) {
     Push(regs.pc);
@@ -684,7 +692,7 @@ inline int Exec<Board, Regs>::Execute() {
     case 0xCB:                                                                 // RSTV
       if (R(kF) & kV) {
         Rst(0x40);
-        return Finish(t_.taken[op]);
+        return Finish(kTimings.taken[op]);
       }
       break;
     case 0xD9: {  // SHLX
@@ -702,7 +710,7 @@ inline int Exec<Board, Regs>::Execute() {
     case 0xDD: return Finish(Jump(!(R(kF) & kK), op));  // JNK a16
     case 0xFD: return Finish(Jump((R(kF) & kK) != 0, op));  // JK a16
   }
-  return Finish(t_.base[op]);
+  return Finish(kTimings.base[op]);
 }
 
 #undef I8085_MOV_ROW
