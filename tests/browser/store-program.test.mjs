@@ -94,6 +94,10 @@ test('a run that wrote memory loses nothing to a reload or a closed tab straight
     await seedStore(s.context, { ...programEntries(0x2000, FILL_3000), cpumodel: 's8085', cpuspeed: 'sreal' });
     await s.page.reload();
     await enterSimulator(s.page);
+    // Cells stored one a key (the seed writes them so, as older pages did)
+    // are folded into their page of 256.
+    await s.page.waitForFunction(() => localStorage.getItem('kit85:2000.dat') === null && localStorage.getItem('kit85:mem.20') !== null);
+    assert.deepEqual(await kitCells(s.page, 0x2000, FILL_3000.length), FILL_3000);
     await press(s.page, 'GO', '2', '0', '0', '0');
     if (how === 'reload') {
       // The reload comes in the very frame that ends the run, before any
