@@ -75,7 +75,9 @@ try {
   ];
   for (const [name, source] of cases) {
     await page.evaluate((t) => window.kit85.setSource(t), source);
-    const r = await answer(() => page.click('button[data-op="assemble"]'));
+    // Pressed from a task of the page's own: a page that froze on its
+    // answer would hold the driver's click too.
+    const r = await answer(() => page.evaluate(() => setTimeout(() => document.querySelector('button[data-op="assemble"]').click())));
     const ok = r.ms < 500;
     if (!ok) failures++;
     console.log(`${name.padEnd(24)} answered in ${r.ms.toFixed(0).padStart(5)} ms (longest frame gap ${r.gap.toFixed(0)} ms)   ${ok ? 'ok' : 'MISSED'}`);
