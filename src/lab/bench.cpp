@@ -172,7 +172,7 @@ std::string Bench::Command(std::string_view line) { return Command(Words(line));
 std::string Bench::Command(const std::vector<std::string>& w) {
   if (w.empty()) return "an empty bench command";
   const std::string& cmd = w[0];
-  if (cmd == "device") return Device(w);
+  if (cmd == "device") return AddDevice(w);
   if (cmd == "wire") return Wire(w);
   if (cmd == "set") return Set(w);
   if (cmd == "unwire" || cmd == "remove") {
@@ -192,7 +192,7 @@ std::string Bench::Command(const std::vector<std::string>& w) {
   return "no bench command " + Quoted(cmd) + " (device, wire, set, unwire, remove, reset, clear)";
 }
 
-std::string Bench::Device(const std::vector<std::string>& w) {
+std::string Bench::AddDevice(const std::vector<std::string>& w) {
   if (w.size() < 3) return "device needs a chip (8255, 8253 or 8254) and its first port";
   const std::string& chip = w[1];
   if (chip != "8255" && chip != "8253" && chip != "8254") return "device takes 8255, 8253 or 8254, not " + Quoted(chip);
@@ -211,7 +211,7 @@ std::string Bench::Device(const std::vector<std::string>& w) {
     }
     if (hz < 1 || hz > 10'000'000) return "a timer's clock is a rate in Hz from 1 to 10000000";
   }
-  std::unique_ptr<lab::Device> d;
+  std::unique_ptr<Device> d;
   if (chip == "8255") {
     d = std::make_unique<I8255>(port);
   } else {

@@ -65,7 +65,7 @@ class Bench {
     std::vector<std::string> words;
     std::vector<std::pair<Endpoint, Endpoint>> joins;
   };
-  std::string Device(const std::vector<std::string>& w);
+  std::string AddDevice(const std::vector<std::string>& w);
   std::string Wire(const std::vector<std::string>& w);
   std::string Set(const std::vector<std::string>& w);
   std::string Unwire(const std::string& name);
