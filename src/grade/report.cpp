@@ -156,6 +156,15 @@ Totals Count(const std::vector<SubmissionResult>& results, const Task& task) {
   return t;
 }
 
+// How many submissions passed each case.
+std::vector<std::size_t> PassesByCase(const std::vector<SubmissionResult>& results, const Task& task) {
+  std::vector<std::size_t> n(task.cases.size(), 0);
+  for (const SubmissionResult& s : results)
+    for (std::size_t i = 0; s.loaded && i < task.cases.size(); ++i)
+      if (s.cases[i].passed) ++n[i];
+  return n;
+}
+
 std::string ScoreText(const SubmissionResult& s, const Task& task) {
   return PointsText(s.score) + "/" + PointsText(task.MaxScore());
 }
@@ -220,7 +229,12 @@ std::string TextReport(const Task& task, const std::vector<SubmissionResult>& re
   o += "\n" + std::to_string(results.size()) + " submission" + (results.size() == 1 ? "" : "s");
   if (!results.empty()) o += ", mean " + PointsText(std::round(sum / static_cast<double>(results.size()) * 100) / 100) + "/" +
                              PointsText(task.MaxScore());
-  return o + "\n";
+  o += "\n";
+  const std::vector<std::size_t> passes = PassesByCase(results, task);
+  for (std::size_t i = 0; i < task.cases.size() && !results.empty(); ++i)
+    o += "  " + Plain(task.ShownName(i)) + ": passed by " + std::to_string(passes[i]) + " of " +
+         std::to_string(results.size()) + "\n";
+  return o;
 }
 
 // ---- TAP 14
@@ -465,7 +479,11 @@ std::string HtmlReport(const Task& task, const std::vector<SubmissionResult>& re
     }
     o += "<td class=\"n\">" + PointsText(s.score) + "</td></tr>\n";
   }
-  o += "</tbody>\n</table>\n";
+  o += "</tbody>\n<tfoot><tr><th scope=\"row\">Passed by</th>";
+  const std::vector<std::size_t> passes = PassesByCase(results, task);
+  for (std::size_t i = 0; i < task.cases.size(); ++i)
+    o += "<td class=\"n\">" + std::to_string(passes[i]) + " of " + std::to_string(results.size()) + "</td>";
+  o += "<td></td></tr></tfoot>\n</table>\n";
   if (!info.bounds.empty())
     o += "<p>Every submission that loaded kept within the assembler's bounds: " + Xml(info.bounds) + ".</p>\n";
   return o + "</body>\n</html>\n";

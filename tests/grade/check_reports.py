@@ -197,7 +197,11 @@ class Page(html.parser.HTMLParser):
 
 
 page = Page()
-page.feed(grade("html"))
+html_report = grade("html")
+page.feed(html_report)
+foot = re.search(r"<tfoot><tr><th[^>]*>Passed by</th>(.*?)</tr></tfoot>", html_report)
+check(foot is not None and re.findall(r">([^<]*)</td>", foot.group(1)) == ["2 of 6", "1 of 6", "1 of 6", ""],
+      f"html: passes by case {foot and foot.group(1)}")
 check(page.open == [], f"html: left open {page.open}")
 check(page.rows == len(names), f"html: {page.rows} rows")
 check(page.outside == [], f"html: outside resources {page.outside}")
