@@ -90,7 +90,9 @@ function renderBus(bus) {
   const total = bus.cycles.reduce((s, c) => s + c.t, 0);
   const how = bus.interrupt ? 'an interrupt taken' : `${bus.mnemonic} at ${hex(bus.at, 4)}h`;
   const cond = bus.taken ? ', condition held' : '';
-  caption.textContent = `${how}${cond}: ${bus.cycles.map((c) => c.k).join(' ')}, ${total} T-states`;
+  const ownStack = bus.cycles.some((c) => (c.k === 'MR' || c.k === 'MW') && c.a < 0);
+  caption.textContent = `${how}${cond}: ${bus.cycles.map((c) => c.k).join(' ')}, ${total} T-states` +
+    (ownStack ? '; the kit\'s own stack has no address on the bus' : '');
 }
 
 function renderFlags(w) {
