@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "bench_kit.h"
 #include "plain_core.h"
@@ -20,15 +21,18 @@ namespace {
 using bench::BenchKit;
 using bench::PlainCore;
 
-// Arg 1: with the history; 0: without.
+// history 1: with the history; 0: without. steps 10: the kit's pace (the
+// goals are judged there); larger: that many instructions a frame, which
+// leaves out the frame's own work (the panel, the digits, the engine).
 void BM_KitAgainstPlain(benchmark::State& state) {
-  constexpr int kFrames = 20000;  // the kit's slice: 200,000 instructions
   constexpr uint64_t kPlainSlice = 20'000'000;
   const bool history = state.range(0) != 0;
-  BenchKit kit(CpuModel::kKit, "kit", history);
+  const int64_t perFrame = state.range(1);
+  const int kFrames = static_cast<int>(200'000 / perFrame);  // the kit's slice: 200,000 instructions
+  BenchKit kit(CpuModel::kKit, perFrame == 10 ? "kit" : std::to_string(perFrame).c_str(), history);
   auto plain = std::make_unique<PlainCore>();
   // Past the first 150 steps (the trace) and, with the history, a full ring.
-  for (int i = 0; i < 20000; ++i) kit.Frame();
+  for (int64_t i = 0; i < 200'000 / perFrame; ++i) kit.Frame();
   using Clock = std::chrono::steady_clock;
   double plainSeconds = 0, kitSeconds = 0;
   uint64_t plainDone = 0;
@@ -44,13 +48,20 @@ void BM_KitAgainstPlain(benchmark::State& state) {
   benchmark::DoNotOptimize(plain->a);
   if (!kit.app->main()->exicuter->RunExecute) state.SkipWithError("the run ended");
   if (plainDone != static_cast<uint64_t>(state.iterations()) * kPlainSlice) state.SkipWithError("the plain core stopped");
-  const double kitMips = static_cast<double>(state.iterations()) * kFrames * 10 / kitSeconds / 1e6;
+  const double kitMips = static_cast<double>(state.iterations()) * kFrames * static_cast<double>(perFrame) / kitSeconds / 1e6;
   const double plainMips = static_cast<double>(plainDone) / plainSeconds / 1e6;
   state.counters["kit_MIPS"] = kitMips;
   state.counters["plain_MIPS"] = plainMips;
   state.counters["kit/plain"] = kitMips / plainMips;
-  state.counters["goal"] = history ? 0.1 : 0.15;
+  if (perFrame == 10) state.counters["goal"] = history ? 0.1 : 0.15;
 }
-BENCHMARK(BM_KitAgainstPlain)->ArgName("history")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_KitAgainstPlain)
+    ->ArgNames({"history", "steps"})
+    ->Args({1, 10})
+    ->Args({0, 10})
+    ->Args({1, 10000})
+    ->Args({0, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 
 }  // namespace
