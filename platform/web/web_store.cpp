@@ -231,6 +231,32 @@ void WebPrefStore::TouchCell(uint16_t cell) {
   if (!wasPending) js_store_pending();
 }
 
+void WebPrefStore::TakePage(int page, const std::string* stored, std::vector<Moved>& moved) {
+  if (stored != nullptr && LoadPage(page, *stored, &moved)) {
+    storedPages_[page] = *stored;
+    return;
+  }
+  // Gone (or not a page): its cells have no entries, but for those
+  // pending here or kept under keys of their own.
+  storedPages_[page].clear();
+  for (int i = 0; i < 256; ++i) {
+    const auto cell = static_cast<uint16_t>(page << 8 | i);
+    const engine::PrefEntry* e = CellEntry(cell);
+    if (e == nullptr || ownKey_[cell] || touched_[cell]) continue;
+    moved.push_back({CellKey(cell), TextOf(e)});
+    MemoryPrefStore::Erase(moved.back().key);
+  }
+}
+
+void WebPrefStore::TakeStored(int page, std::vector<Moved>& moved) {
+  // Another tab's write (or delete) whose news is still on its way is
+  // taken in first: the cells this tab did not write follow that tab.
+  std::string now;
+  const bool has = ReadStored(PageKey(page), now);
+  if (has ? now == storedPages_[page] : storedPages_[page].empty()) return;
+  TakePage(page, has ? &now : nullptr, moved);
+}
+
 WebPrefStore::Before WebPrefStore::BeforeOf(uint16_t cell) const {
   Before b;
   const CellBefore& c = cellBefore_[cell];
@@ -298,20 +324,7 @@ void WebPrefStore::ClearPending() {
 std::vector<WebPrefStore::Moved> WebPrefStore::Changed(std::string_view key, const std::string* stored) {
   std::vector<Moved> moved;
   if (const int page = PageOf(key); page >= 0) {
-    if (stored != nullptr && LoadPage(page, *stored, &moved)) {
-      storedPages_[page] = *stored;
-      return moved;
-    }
-    // Gone (or not a page): its cells have no entries, but for those
-    // pending here or kept under keys of their own.
-    storedPages_[page].clear();
-    for (int i = 0; i < 256; ++i) {
-      const auto cell = static_cast<uint16_t>(page << 8 | i);
-      const engine::PrefEntry* e = CellEntry(cell);
-      if (e == nullptr || ownKey_[cell] || touched_[cell]) continue;
-      moved.push_back({CellKey(cell), TextOf(e)});
-      MemoryPrefStore::Erase(moved.back().key);
-    }
+    TakePage(page, stored, moved);
     return moved;
   }
   const int cell = CellOf(key);
@@ -385,14 +398,7 @@ std::vector<WebPrefStore::Moved> WebPrefStore::Flush() {
   for (const uint16_t cell : dirtyCells_) byPage[cell >> 8].push_back(cell);
   for (const int page : dirtyPages_) {
     const std::string key = PageKey(page);
-    // Another tab's write whose news is still on its way is taken in
-    // first: the cells this tab did not write keep that tab's bytes.
-    std::string now;
-    if (!ReadStored(key, now)) now.clear();
-    if (now != storedPages_[page]) {
-      if (now.empty() || !LoadPage(page, now, &moved)) now.clear();
-      storedPages_[page] = now;
-    }
+    TakeStored(page, moved);
     const std::string value = PageValue(page);
     const std::vector<uint16_t> folded = Folded(page);
     bool ok = value == storedPages_[page] || js_store_write(key.c_str(), value.c_str());
@@ -453,12 +459,7 @@ bool WebPrefStore::FlushAll(std::vector<Moved>& moved, std::vector<std::string>&
   bool failed = false;
   for (const int page : dirtyPages_) {
     const std::string key = PageKey(page);
-    std::string now;
-    if (!ReadStored(key, now)) now.clear();
-    if (now != storedPages_[page]) {
-      if (now.empty() || !LoadPage(page, now, &moved)) now.clear();
-      storedPages_[page] = now;
-    }
+    TakeStored(page, moved);
     const std::string value = PageValue(page);
     if (value == storedPages_[page]) continue;
     if (!js_store_write(key.c_str(), value.c_str())) {

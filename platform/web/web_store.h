@@ -95,6 +95,13 @@ class WebPrefStore : public engine::MemoryPrefStore {
   };
 
   Before BeforeOf(uint16_t cell) const;
+  // Takes in a page as local storage holds it (stored: nullptr when it
+  // holds none), but for the cells pending here; the cells whose text
+  // changed are added to moved.
+  void TakePage(int page, const std::string* stored, std::vector<Moved>& moved);
+  // The same with what local storage holds now, when that is not what this
+  // tab last saw there.
+  void TakeStored(int page, std::vector<Moved>& moved);
   void Touch(std::string_view key);
   void TouchCell(uint16_t cell);
   // The page's value as local storage should hold it, from memory.
