@@ -114,6 +114,8 @@ void Scope::AfterStep(Exicuter& x, bool single) {
   i8085::Registers r = kit || exact == nullptr ? KitRegisters(x) : *exact;
   if (kit) r.instructions = 1;  // the kit takes no interrupt
   bus_ = probe_.After(r, peek);
+  // An interrupt taken in place of the instruction sets no flag.
+  if (bus_.count == 0 || bus_.interrupt) return;
   if (std::optional<FlagWork> w = WorkOut(before_, r.f(), r.a())) flags_ = std::move(w);
 }
 
