@@ -5,7 +5,7 @@
 // models (none on one that does not), and the delay calculator.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useKit, enterSimulator, state, frames, press, enterProgram, runFrom, waitForRunEnd } from './harness.mjs';
+import { useKit, enterSimulator, state, frames, press, enterProgram, runFrom, waitForRunEnd, axeViolations } from './harness.mjs';
 
 const kit = useKit();
 
@@ -32,6 +32,7 @@ test('the opcode reference draws an instruction\'s timing diagram, scrolling ins
   });
   assert.ok(widths.inner > widths.frame, JSON.stringify(widths));
   assert.ok(widths.page <= widths.view, JSON.stringify(widths));
+  assert.deepEqual(await axeViolations(page), []);
 
   // The 8085's pushes the return address below SP.
   await page.selectOption('#model', '8085');
@@ -81,6 +82,7 @@ test('the Debug tab draws the stepped instruction with its real address and data
   assert.equal(p[3], '0');
   assert.match(p[2], /unreduced sum 120h/);
   assert.equal(await page.locator(`${box} tr[data-flag="P"] .fx-differs`).count(), 1);
+  assert.deepEqual(await axeViolations(page), []);
 });
 
 test('the shadow 8085 tells where a program parts the models, and nothing for one that does not', async () => {

@@ -182,7 +182,6 @@ function installReference() {
     const next = tr.nextElementSibling;
     if (next && next.classList.contains('ref-timing')) {
       next.remove();
-      tr.setAttribute('aria-expanded', 'false');
       return;
     }
     const code = parseInt(tr.dataset.code, 16);
@@ -202,7 +201,6 @@ function installReference() {
       td.append(timingFrame(timingSvg(cycles)));
     }
     tr.after(row);
-    tr.setAttribute('aria-expanded', 'true');
   };
   const pane = $('#pane-ref');
   pane.addEventListener('click', (ev) => {
