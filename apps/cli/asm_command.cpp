@@ -87,6 +87,11 @@ int Asm(const AsmOptions& o) {
   std::string source;
   if (!ReadInput(o.file, asm85::kMaxSourceBytes, "a source", source)) return 1;
   const asm85::Assembly a = asm85::Assemble(source, ModelOf(o.model));
+  // Warnings go first, whether or not the assembly succeeded; they never
+  // change the exit status.
+  for (const asm85::Diagnostic& w : a.warnings) {
+    std::cerr << Shown(o.file) << ':' << w.line << ':' << w.col << ": warning: " << w.message << '\n';
+  }
   if (!a.ok()) {
     const std::string file = Shown(o.file);
     for (const asm85::Diagnostic& e : a.errors) {

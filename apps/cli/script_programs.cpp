@@ -29,7 +29,16 @@ std::string AsmIntoMemory(Dat& dat, const std::string& path, CpuModel model) {
     const asm85::Diagnostic& e = a.errors.front();
     return "error: " + Shown(path) + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " + Shown(e.message);
   }
-  return "ok " + std::to_string(asm85::StoreBytes(dat, a.segments));
+  std::string reply = "ok " + std::to_string(asm85::StoreBytes(dat, a.segments));
+  // One reply line: the first warning after the count, and how many more.
+  if (!a.warnings.empty()) {
+    const asm85::Diagnostic& w = a.warnings.front();
+    reply += "; warning: " + Shown(path) + ":" + std::to_string(w.line) + ":" + std::to_string(w.col) + ": " + w.message;
+    if (a.warnings.size() > 1) {
+      reply += " (and " + std::to_string(a.warnings.size() - 1) + " more warning" + (a.warnings.size() > 2 ? "s" : "") + ")";
+    }
+  }
+  return reply;
 }
 
 std::string HexLoadIntoMemory(Dat& dat, const std::string& path) {

@@ -394,8 +394,9 @@ EMSCRIPTEN_KEEPALIVE int kit85_set_inport(int port, const char* value) {
 // Intel 8085's) and, when `write` is 1 and there is no error, writes every
 // byte into memory as keying does, and into the browser's store, all or
 // nothing. As JSON: {"ok","errors":[{"line","col","message"}] (the first
-// kErrorsShown),"errorCount" (all of them),"listing","start" (END's
-// address or null),"segments":[{"address","length"}],"bytes","written"
+// kErrorsShown),"warnings" (the same form, never stopping the assembly),
+// "errorCount" (all of them),"listing","start" (END's address or null),
+// "run" (where Run starts and why),"segments":[{"address","length"}],"bytes","written"
 // (bytes written to memory),"refused" (why nothing was written, or null),
 // "refusedCells" (how many the store refused)}. Columns count the bytes of
 // the line's UTF-8.
@@ -416,6 +417,13 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_assemble(const char* utf8, int model, int
     const asm85::Diagnostic& e = a.errors[i];
     out += "{\"line\":" + std::to_string(e.line) + ",\"col\":" + std::to_string(e.col) +
            ",\"message\":" + JsonUtf8(e.message) + "}";
+  }
+  out += "],\"warnings\":[";
+  for (std::size_t i = 0; i < a.warnings.size() && i < kErrorsShown; ++i) {
+    if (i) out += ',';
+    const asm85::Diagnostic& w = a.warnings[i];
+    out += "{\"line\":" + std::to_string(w.line) + ",\"col\":" + std::to_string(w.col) +
+           ",\"message\":" + JsonUtf8(w.message) + "}";
   }
   out += "],\"errorCount\":" + std::to_string(a.errors.size() + a.moreErrors);
   out += ",\"listing\":" + JsonUtf8(a.ok() ? asm85::ListingText(a) : std::string());

@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "asm/lexer.h"
 #include "asm/limits.h"
@@ -172,6 +175,8 @@ struct Operand {
   std::string text;         // the string
   Reg reg = Reg::kNoReg;    // a register operand
   int32_t node = -1;        // an expression
+  std::string_view src;     // the operand as written
+  bool bareDecimal = false; // a plain number of four or more decimal digits, no suffix
 };
 
 enum class StmtKind : uint8_t { kNone, kInstr, kOrg, kEqu, kSet, kDb, kDw, kDs, kEnd };
@@ -244,6 +249,22 @@ class Assembler {
   }
 
   void Error(int col, std::string message) { diags_.push_back(Diag{line_, col, std::move(message)}); }
+  // Something the assembly takes as written, though it is likely a slip.
+  void Warn(int col, std::string message) {
+    if (warnings_.size() < kMaxErrors) warnings_.push_back(Diag{line_, col, std::move(message)});
+  }
+  // The operand of an address, written as a plain decimal number of four
+  // digits or more: a hexadecimal address without its H, most likely.
+  void WarnDecimalAddress(const Operand& o) {
+    if (!o.bareDecimal) return;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(std::strtoul(std::string(o.src).c_str(), nullptr, 10) & 0xFFFF));
+    Warn(o.col, std::string(o.src) + " is decimal, the address " + hex + "h; a hexadecimal address ends in H: " +
+                    std::string(o.src) + "H");
+  }
+  // The defined symbol nearest to an undefined name (one edit away, two
+  // for names of six characters or more), for a hint; empty for none.
+  std::string NearestSymbol(const std::string& name) const;
   // Keeps the first kMaxErrors errors in line order, counting the rest in
   // dropped_, once twice that many have gathered: a source of errors on
   // every line costs memory for a few hundred. Only between statements,
@@ -272,6 +293,7 @@ class Assembler {
   std::string_view source_;
   const InstructionSet& set_;
   std::vector<Diag> diags_;
+  std::vector<Diag> warnings_;
   std::size_t dropped_ = 0;  // errors found past the kept ones
   std::vector<Node> nodes_;
   std::vector<Symbol> symbols_;
@@ -499,7 +521,11 @@ bool Assembler::Eval(int32_t node, int64_t& out, bool report) {
                              std::all_of(s.name.begin(), s.name.end() - 1, [](char c) {
                                return IsDigit(c) || (c >= 'A' && c <= 'F');
                              });
-        if (hexLike) message += " (a hexadecimal number starts with a digit: 0" + s.name + ")";
+        if (hexLike) {
+          message += " (a hexadecimal number starts with a digit: 0" + s.name + ")";
+        } else if (const std::string near = NearestSymbol(s.name); !near.empty()) {
+          message += ": did you mean " + near + "?";
+        }
         Error(n.col, message);
       }
       return false;
@@ -638,6 +664,23 @@ bool Assembler::ParseOperands(Statement& st, const std::vector<Token>& toks, std
     }
     o.col = toks[partStart].col;
     const Token& first = toks[partStart];
+    const Token& last = toks[to - 1];
+    o.src = std::string_view(first.text.data(),
+                             static_cast<std::size_t>(last.text.data() + last.text.size() - first.text.data()));
+    o.bareDecimal = to - partStart == 1 && first.kind == Tok::kNumber && first.text.size() >= 4 &&
+                    std::all_of(first.text.begin(), first.text.end(), [](char c) { return IsDigit(c); });
+    if (to - partStart > 1 && first.kind == Tok::kWord && RegisterOf(first.str) != Reg::kNoReg &&
+        st.kind == StmtKind::kInstr && toks[partStart + 1].kind != Tok::kComma) {
+      // MVI A 05H: a register, then more, with no comma between them.
+      const Token& next = toks[partStart + 1];
+      const std::string_view rest(next.text.data(),
+                                  static_cast<std::size_t>(last.text.data() + last.text.size() - next.text.data()));
+      Error(next.col, "a comma is missing after " + std::string(first.text) + ": write " + st.mnName + " " +
+                          std::string(first.text) + "," + std::string(rest));
+      ok = false;
+      st.operands.push_back(std::move(o));
+      return;
+    }
     if (to - partStart == 1 && first.kind == Tok::kString && st.kind == StmtKind::kDb) {
       o.isString = true;
       o.text = first.str;
@@ -689,16 +732,26 @@ void Assembler::ChooseOpcode(Statement& st) {
     st.bad = true;
     return;
   }
+  // MOV and MVI mistaken for each other get the instruction meant.
+  const bool twoOperands = st.operands.size() == 2;
   const auto needReg = [&](const Operand& o, bool pair) -> bool {
     if (o.reg == Reg::kNoReg) {
-      Error(o.col, st.mnName + " takes " + needs + ": this operand is not a " + (pair ? "register pair" : "register"));
+      std::string message = st.mnName + " takes " + needs + ": this operand is not a " + (pair ? "register pair" : "register");
+      if (st.mnName == "MOV" && twoOperands && &o == &st.operands[1] && st.operands[0].reg != Reg::kNoReg && o.node >= 0) {
+        message += "; to load a value, write MVI " + std::string(st.operands[0].src) + "," + std::string(o.src);
+      }
+      Error(o.col, message);
       return false;
     }
     return true;
   };
   const auto needValue = [&](const Operand& o) -> bool {
     if (o.reg != Reg::kNoReg) {
-      Error(o.col, st.mnName + " takes " + needs + ": " + RegName(o.reg) + " is a register, not a value");
+      std::string message = st.mnName + " takes " + needs + ": " + RegName(o.reg) + " is a register, not a value";
+      if (st.mnName == "MVI" && twoOperands && &o == &st.operands[1] && st.operands[0].reg != Reg::kNoReg) {
+        message += "; to copy a register, write MOV " + std::string(st.operands[0].src) + "," + std::string(o.src);
+      }
+      Error(o.col, message);
       return false;
     }
     return o.node >= 0;
@@ -734,6 +787,8 @@ void Assembler::ChooseOpcode(Statement& st) {
     st.bad = true;
     return;
   }
+  if (m.form == OperandForm::kA16) WarnDecimalAddress(st.operands[0]);
+  if (m.form == OperandForm::kPairD16) WarnDecimalAddress(st.operands[1]);
   if (m.form == OperandForm::kRst) {
     if (!needValue(st.operands[0])) st.bad = true;
     return;  // the number picks the opcode in pass 2
@@ -880,6 +935,7 @@ void Assembler::ReadLine(std::string_view text, int lineNo) {
           st.bad = true;
           break;
         }
+        WarnDecimalAddress(st.operands[0]);
         here_ = static_cast<uint32_t>(v);
         st.address = here_;
         break;
@@ -1199,6 +1255,9 @@ Assembly Assembler::Run() {
                    [](const Diag& a, const Diag& b) { return a.line != b.line ? a.line < b.line : a.col < b.col; });
   TrimErrors(true);
   for (Diag& d : diags_) out.errors.push_back(Diagnostic{d.line, d.col, std::move(d.message)});
+  std::stable_sort(warnings_.begin(), warnings_.end(),
+                   [](const Diag& a, const Diag& b) { return a.line != b.line ? a.line < b.line : a.col < b.col; });
+  for (Diag& d : warnings_) out.warnings.push_back(Diagnostic{d.line, d.col, std::move(d.message)});
   out.moreErrors = dropped_;
 
   out.lines.reserve(statements_.size());
@@ -1244,6 +1303,48 @@ Assembly Assembler::Run() {
 }
 
 }  // namespace
+
+namespace {
+
+// The edits (a character added, dropped, changed, or two swapped) that
+// turn a into b, or limit + 1 once past limit.
+int EditDistance(std::string_view a, std::string_view b, int limit) {
+  const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+  if (std::abs(n - m) > limit) return limit + 1;
+  std::vector<int> before(m + 1), prev(m + 1), cur(m + 1);
+  for (int j = 0; j <= m; ++j) prev[j] = j;
+  for (int i = 1; i <= n; ++i) {
+    cur[0] = i;
+    int best = cur[0];
+    for (int j = 1; j <= m; ++j) {
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) cur[j] = std::min(cur[j], before[j - 2] + 1);
+      best = std::min(best, cur[j]);
+    }
+    if (best > limit) return limit + 1;
+    before.swap(prev);
+    prev.swap(cur);
+  }
+  return prev[m];
+}
+
+}  // namespace
+
+std::string Assembler::NearestSymbol(const std::string& name) const {
+  const int limit = name.size() >= 6 ? 2 : 1;
+  if (name.size() < 2) return {};
+  std::string best;
+  int bestDistance = limit + 1;
+  for (const Symbol& s : symbols_) {
+    if (s.kind == SymKind::kNone || s.name == name) continue;
+    const int d = EditDistance(name, s.name, limit);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = s.name;
+    }
+  }
+  return best;
+}
 
 Assembly Assemble(std::string_view source, CpuModel model) { return Assembler(source, model).Run(); }
 

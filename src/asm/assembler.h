@@ -61,6 +61,10 @@ struct Assembly {
   std::vector<Diagnostic> errors;
   // How many more errors there were past those listed.
   std::size_t moreErrors = 0;
+  // What the assembly took as written though it is likely a slip (an
+  // address written in decimal, 2050 for 0802h), in line order, at most
+  // kMaxErrors of them. Warnings never stop an assembly.
+  std::vector<Diagnostic> warnings;
   // The bytes, in the order the source places them; empty on any error.
   std::vector<Segment> segments;
   // The address that END names, if it names one.

@@ -114,3 +114,27 @@ test('New empties the source, asking first when it holds unsaved edits', async (
   assert.equal(await page.evaluate(() => window.kit85.source()), '');
   await kit.close(s);
 });
+
+test('assembler hints in the error list, and a warning that shows in the editor without stopping the assembly', async () => {
+  const s = await openProgram();
+  const { page } = s;
+  await page.evaluate(() => window.kit85.setSource('\tORG 2000H\n\tMOV A,05H\n'));
+  await page.click('button[data-op="assemble"]');
+  await page.locator('#asm-errors li').first().waitFor();
+  assert.match(await page.textContent('#asm-errors'), /to load a value, write MVI A,05H/);
+
+  await page.evaluate(() => window.kit85.setSource('\tORG 2000H\n\tLDA 2050\n\tHLT\n'));
+  await page.click('button[data-op="assemble"]');
+  await page.locator('#asm-warnings li').first().waitFor();
+  assert.equal(await page.getAttribute('#asm-status', 'data-kind'), 'ok');
+  assert.match(await page.textContent('#asm-status'), /^Assembled: 4 bytes .* 1 warning below\.$/);
+  assert.equal(await page.locator('#asm-errors li').count(), 0);
+  assert.match(await page.textContent('#asm-warnings'), /Line 2, column 6: warning: 2050 is decimal, the address 0802h/);
+  const marked = await page.evaluate(() => {
+    const root = document.querySelector('#editor .asm-editor-host').shadowRoot;
+    return { warningLines: root.querySelectorAll('.cm-warning-line').length, errorLines: root.querySelectorAll('.cm-error-line').length };
+  });
+  assert.deepEqual(marked, { warningLines: 1, errorLines: 0 });
+  assert.equal(await page.evaluate(() => window.kit85.load(0x2001)), '02');
+  await kit.close(s);
+});

@@ -170,6 +170,15 @@ TEST(Assembler, ErrorsNameWhatWasWrongWithLineAndColumn) {
       {"\tMOV A,5", 1, 8, "this operand is not a register"},
       {"\tMVI A,B", 1, 8, "B is a register, not a value"},
       {"\tMVI 5,A", 1, 6, "this operand is not a register"},
+      // hints at the instruction meant
+      {"\tMOV A,05H", 1, 8, "this operand is not a register; to load a value, write MVI A,05H"},
+      {"\tMVI A,B", 1, 8, "B is a register, not a value; to copy a register, write MOV A,B"},
+      {"\tMVI A 05H", 1, 8, "a comma is missing after A: write MVI A,05H"},
+      {"\tLXI H 2050H+1", 1, 8, "a comma is missing after H: write LXI H,2050H+1"},
+      {"\tMOV A B", 1, 8, "a comma is missing after A: write MOV A,B"},
+      {"LOOP:\tDCR B\n\tJNZ LOPP", 2, 6, "undefined symbol LOPP: did you mean LOOP?"},
+      {"DELAY:\tRET\n\tCALL DEALY", 2, 7, "undefined symbol DEALY: did you mean DELAY?"},
+      {"COUNTER EQU 5\n\tMVI A,CUONTRE", 2, 8, "did you mean COUNTER?"},
       {"\tPUSH SP", 1, 7, "PUSH takes the register pair B, D, H or PSW, not SP"},
       {"\tLDAX H", 1, 7, "LDAX takes the register pair B or D, not H"},
       {"\tLXI PSW,0", 1, 6, "LXI takes the register pair B, D, H or SP, not PSW"},
@@ -382,6 +391,52 @@ TEST(Assembler, RunStartsAtEndThenStartThenTheFirstByte) {
     EXPECT_EQ(at.from, c.from) << c.source;
     EXPECT_EQ(at.address, c.address) << c.source;
   }
+}
+
+// Names far from every defined one get no guess.
+TEST(Assembler, AnUndefinedSymbolFarFromAnyGetsNoGuess) {
+  for (const char* source : {"LOOP:\tNOP\n\tJMP XYZ\n", "A1:\tNOP\n\tJMP B2\n", "\tJMP L\nLP:\tNOP\n"}) {
+    const Assembly a = Assemble(source);
+    ASSERT_FALSE(a.ok()) << source;
+    EXPECT_EQ(a.errors.front().message.find("did you mean"), std::string::npos) << source << a.errors.front().message;
+  }
+}
+
+// An address written as a plain decimal number of four digits or more is
+// taken as written, with a warning that names the address it is and the
+// hexadecimal form meant; the bytes are there all the same.
+TEST(Assembler, DecimalLookingAddressesAssembleWithAWarning) {
+  struct Case {
+    const char* source;
+    int line, col;
+    const char* warning;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"\tLDA 2050\n", 1, 6, "2050 is decimal, the address 0802h; a hexadecimal address ends in H: 2050H"},
+      {"\tJMP 8192\n", 1, 6, "8192 is decimal, the address 2000h"},
+      {"\tORG 2000\n\tHLT\n", 1, 6, "2000 is decimal, the address 07D0h; a hexadecimal address ends in H: 2000H"},
+      {"\tLXI H,2050\n", 1, 8, "2050 is decimal, the address 0802h"},
+      {"\tORG 2000H\n\tLDA 2050H\n", 0, 0, nullptr},
+      {"\tLDA 205\n", 0, 0, nullptr},       // three digits: a byte's worth, left alone
+      {"\tLDA 2050D\n", 0, 0, nullptr},     // said to be decimal
+      {"\tLDA 2000+50\n", 0, 0, nullptr},   // an expression
+      {"\tMVI A,1234 AND 0FFH\n", 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const Assembly a = Assemble(c.source);
+    ASSERT_TRUE(a.ok()) << c.source << Errors(a);
+    EXPECT_FALSE(a.segments.empty()) << c.source;
+    if (!c.warning) {
+      EXPECT_TRUE(a.warnings.empty()) << c.source << a.warnings.front().message;
+      continue;
+    }
+    ASSERT_EQ(a.warnings.size(), 1u) << c.source;
+    EXPECT_EQ(a.warnings[0].line, c.line) << c.source;
+    EXPECT_EQ(a.warnings[0].col, c.col) << c.source;
+    EXPECT_NE(a.warnings[0].message.find(c.warning), std::string::npos) << c.source << "\n" << a.warnings[0].message;
+  }
+  const Assembly lda = Assemble("\tLDA 2050\n");
+  EXPECT_EQ(Layout(lda), "0000: 3A 02 08");
 }
 
 }  // namespace

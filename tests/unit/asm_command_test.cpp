@@ -83,6 +83,23 @@ TEST_F(AsmCommand, EveryErrorOnStandardErrorAndExitOne) {
   EXPECT_EQ(Kit("asm u.asm --model 8085").out, ":0100000008F7\n:00000001FF\n");
 }
 
+// A warning goes to standard error beside the output, which is written as
+// the source says; the exit status stays 0. With errors too, it comes
+// before them.
+TEST_F(AsmCommand, WarningsOnStandardErrorDoNotStopTheAssembly) {
+  Write("w.asm", "\tORG 2000H\n\tLDA 2050\n\tHLT\n");
+  const Result r = Kit("asm w.asm");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, ":042000003A02087622\n:00000001FF\n") << r.out;
+  EXPECT_EQ(r.err, "w.asm:2:6: warning: 2050 is decimal, the address 0802h; a hexadecimal address ends in H: 2050H\n");
+  Write("we.asm", "\tORG 2000\n\tMVI A 05H\n");
+  const Result both = Kit("asm we.asm");
+  EXPECT_EQ(both.code, 1);
+  EXPECT_EQ(both.err,
+            "we.asm:1:6: warning: 2000 is decimal, the address 07D0h; a hexadecimal address ends in H: 2000H\n"
+            "we.asm:2:8: error: a comma is missing after A: write MVI A,05H\n");
+}
+
 TEST_F(AsmCommand, DisassemblesHexAndRawBytesBackToTheSameBytes) {
   Write("p.asm", "\tORG\t2000H\nSTART:\tMVI\tA,05H\n\tJMP\tSTART\n\tORG\t3000H\n\tDB\t10H,0CBH\n");
   ASSERT_EQ(Kit("asm p.asm -o p.hex").code, 0);

@@ -165,6 +165,7 @@ function status(text, kind = '', { keepWatch = false } = {}) {
 
 function clearErrors() {
   $('#asm-errors').textContent = '';
+  $('#asm-warnings').textContent = '';
   if (editor) editor.setErrors([]);
 }
 
@@ -183,24 +184,30 @@ function editorColumn(lines, line, col) {
 
 // The kit sends the first errors (about a hundred) and the count of all;
 // the rest are told as a count.
-function showErrors(errors, text, count = errors.length) {
+// The errors, and the warnings beside them (an address written in
+// decimal, say), each a button to its place in the editor; warnings never
+// stop an assembly.
+function showErrors(errors, text, count = errors.length, warnings = []) {
   const list = $('#asm-errors');
   list.textContent = '';
+  $('#asm-warnings').textContent = '';
   const marks = [];
   const lines = text.split('\n');
-  for (const e of errors) {
+  const item = (e, warning) => {
     const col = editorColumn(lines, e.line, e.col);
-    marks.push({ line: e.line, col, message: e.message });
+    marks.push({ line: e.line, col, message: e.message, warning });
     const li = document.createElement('li');
     const b = document.createElement('button');
     b.type = 'button';
-    b.className = 'asm-error';
+    b.className = warning ? 'asm-error asm-warning' : 'asm-error';
     b.dataset.line = String(e.line);
     b.dataset.col = String(col);
-    b.textContent = `Line ${e.line}, column ${col}: ${e.message}`;
+    b.textContent = `Line ${e.line}, column ${col}: ${warning ? 'warning: ' : ''}${e.message}`;
     li.appendChild(b);
-    list.appendChild(li);
-  }
+    (warning ? $('#asm-warnings') : list).appendChild(li);
+  };
+  for (const e of errors) item(e, false);
+  for (const w of warnings) item(w, true);
   if (count > errors.length) {
     const li = document.createElement('li');
     li.className = 'asm-error-more';
@@ -268,11 +275,13 @@ function assembleNow(write) {
   $('#listing').textContent = result.listing;
   if (!result.ok) {
     const n = result.errorCount ?? result.errors.length;
-    showErrors(result.errors, text, n);
+    showErrors(result.errors, text, n, result.warnings || []);
     status(`${n} error${n === 1 ? '' : 's'}: nothing was written to memory.`, 'error');
     return null;
   }
   clearErrors();
+  const warnings = result.warnings || [];
+  if (warnings.length) showErrors([], text, 0, warnings);
   if (result.refused) {
     apply();
     status(refusal(result), 'error');
@@ -284,7 +293,8 @@ function assembleNow(write) {
   status(
     result.bytes
       ? `Assembled: ${result.bytes} byte${result.bytes === 1 ? '' : 's'} in memory at ${rangesText(result.segments)}` +
-          (start !== null ? `; start ${hex4(start)}h${startReason(result)}.` : '.')
+          (start !== null ? `; start ${hex4(start)}h${startReason(result)}.` : '.') +
+          (warnings.length ? ` ${warnings.length} warning${warnings.length === 1 ? '' : 's'} below.` : '')
       : 'Assembled: the source holds no bytes.',
     'ok',
   );
@@ -693,10 +703,12 @@ export async function initProgram() {
     page.kit.press('StopExecution');
     apply();
   });
-  $('#asm-errors').addEventListener('click', (ev) => {
-    const b = ev.target.closest('button.asm-error');
-    if (b && editor) editor.goTo(Number(b.dataset.line), Number(b.dataset.col));
-  });
+  for (const list of [$('#asm-errors'), $('#asm-warnings')]) {
+    list.addEventListener('click', (ev) => {
+      const b = ev.target.closest('button.asm-error');
+      if (b && editor) editor.goTo(Number(b.dataset.line), Number(b.dataset.col));
+    });
+  }
   // A shown editor measures itself again (it may have been laid out hidden).
   $('#tab-program').addEventListener('click', () => editor && editor.refresh());
   window.addEventListener('hashchange', () => whenSimulator(openLink));

@@ -12,7 +12,7 @@
 // allows. The page's CSS custom properties reach inside for the colours.
 //
 //   const ed = createEditor(container, { doc, mnemonics, label, onChange });
-//   ed.text(); ed.setText(s); ed.setErrors([{ line, col, message }]);
+//   ed.text(); ed.setText(s); ed.setErrors([{ line, col, message, warning }]);
 //   ed.goTo(line, col); ed.focus(); ed.refresh(); ed.destroy();
 //
 // The bundle also carries the page's TOML reader (smol-toml's parse), for
@@ -45,6 +45,9 @@ const STYLE = `
 .cm-error-line { background: rgba(255, 90, 90, 0.16); }
 .cm-error-range { text-decoration: underline wavy #ff6b6b; text-underline-offset: 3px; }
 .cm-error-marker { color: #ff6b6b; font-weight: 700; }
+.cm-warning-line { background: rgba(255, 196, 80, 0.12); }
+.cm-warning-range { text-decoration: underline wavy #ffc450; text-underline-offset: 3px; }
+.cm-error-marker.cm-warning-marker { color: #ffc450; }
 .tok-comment { color: var(--asm-comment, #8fae9a); font-style: italic; }
 .tok-mnemonic { color: var(--asm-mnemonic, #7cc7ff); font-weight: 600; }
 .tok-directive { color: var(--asm-directive, #e6a3ff); }
@@ -155,7 +158,7 @@ export function createEditor(parent, options = {}) {
     const text = lines[i];
     const row = el('div', 'cm-line');
     const e = errors.get(i);
-    if (e) row.classList.add('cm-error-line');
+    if (e) row.classList.add(e.warning ? 'cm-warning-line' : 'cm-error-line');
     if (i === activeLine) row.classList.add('cm-activeLine');
     // Cut points: token edges and error spans; each piece gets its classes.
     const toks = tokenizeLine(text, known).filter((t) => t[2] !== 'symbol');
@@ -174,7 +177,7 @@ export function createEditor(parent, options = {}) {
       const inError = e && e.spans.some(([s, f]) => s <= a && b <= f);
       if (inError) {
         if (!rangeEl) {
-          rangeEl = el('span', 'cm-error-range');
+          rangeEl = el('span', e.warning ? 'cm-warning-range' : 'cm-error-range');
           row.appendChild(rangeEl);
         }
         parentEl = rangeEl;
@@ -215,7 +218,7 @@ export function createEditor(parent, options = {}) {
       if (i === activeLine) n.classList.add('cm-activeLineGutter');
       const e = errors.get(i);
       if (e) {
-        const m = el('span', 'cm-error-marker', '!');
+        const m = el('span', e.warning ? 'cm-error-marker cm-warning-marker' : 'cm-error-marker', '!');
         m.title = e.messages.join('\n');
         f.appendChild(m);
       }
@@ -418,14 +421,17 @@ export function createEditor(parent, options = {}) {
       redraw();
     },
     // Each error {line, col, message} (line and column from 1) marked at its
-    // line; an empty list clears the marks. The marks move with later edits.
+    // line, a warning ({warning: true}) in amber; a line with an error shows
+    // as an error's. An empty list clears the marks. The marks move with
+    // later edits.
     setErrors(list) {
       const next = new Map();
       for (const e of list) {
         if (!(e.line >= 1 && e.line <= lines.length)) continue;
         const i = e.line - 1;
-        const m = next.get(i) || { messages: [], spans: [] };
-        m.messages.push(e.message);
+        const m = next.get(i) || { messages: [], spans: [], warning: true };
+        m.messages.push((e.warning ? 'Warning: ' : '') + e.message);
+        m.warning = m.warning && !!e.warning;
         const [a, b] = spanAt(lines[i], e.col);
         if (b > a) m.spans.push([a, b]);
         next.set(i, m);
