@@ -166,7 +166,9 @@ void KitApp::BuildMain(engine::Scene& scene) {
          debugger.Back(1);
          main_.scope->Resync(exicuter);
        }},
-      {"stepover", [&debugger] { debugger.Over(); }},
+      // The Debug tab's buttons: they say so when there is nothing to step.
+      {"stepover", [&debugger] { debugger.PageStep(true); }},
+      {"dbgstep", [&debugger] { debugger.PageStep(false); }},
       {"next", [&display] { display.next(); }},
       {"Pre", [&display] { display.Pre(); }},
       // The panel's resets end a run the debugger stopped, as SS END does.

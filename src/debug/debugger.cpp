@@ -340,6 +340,23 @@ bool Debugger::Over() {
   return true;
 }
 
+bool Debugger::PageStep(bool over) {
+  const char* what = over ? "Step over" : "Step";
+  if (x_.RunExecute) {
+    Say(std::string(what) + ": a run is in progress; stop it or wait for a breakpoint first.");
+    return false;
+  }
+  if (x_.singlerunpannel == nullptr || !x_.singlerunpannel->active()) {
+    Say(std::string(what) + ": nothing to step yet. Start single stepping first: SS GO, the start address, "
+        "then Step; or stop a run at a breakpoint.");
+    return false;
+  }
+  if (over) return Over();
+  Say("");
+  x_.snglnext();
+  return true;
+}
+
 bool Debugger::RunTo(uint16_t address) {
   if (x_.RunExecute) {
     Say("Run to here: a run is in progress; stop it or wait for a breakpoint first.");

@@ -70,6 +70,11 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   // breakpoint, or the end of the run). Refused, with a message, during a
   // run.
   bool RunTo(uint16_t address);
+  // The Debug tab's Step and Step over: STEP (or Over) while single
+  // stepping, else nothing but a message that says what to do first (a
+  // run in progress, or no single stepping to go on with). True when it
+  // stepped.
+  bool PageStep(bool over);
   // SS END: the run the debugger stopped is no longer continued by EXEC.
   void EndStepping();
   // A register ("A", "B", ..., "L") or flag ("S", "Z", "AC", "P", "CY")

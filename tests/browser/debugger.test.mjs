@@ -1,7 +1,7 @@
 // The debugger in the page: a breakpoint set on a row of the listing stops
 // a run there; three steps back give the registers, the stack and memory
 // back, in the Debug tab's views and in the kit; the memory view's rows set
-// and clear breakpoints; registers and cells are changed in place; rows of
+// and clear breakpoints by their switches; registers and cells are changed in place; rows of
 // the listing and the memory view mark their breakpoints and run to here.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -53,7 +53,11 @@ test('a breakpoint on a listing row stops the run there; three steps back restor
   await page.waitForFunction(() => /2007/.test(document.querySelector('#listing').textContent));
 
   await page.locator('#listing').scrollIntoViewIfNeeded();
+  // A tap on the row's text sets nothing (a stray tap while scrolling);
+  // the row's switch does.
   await clickListingLine(page, 'CPI 04H');
+  assert.deepEqual((await state(page)).breakpoints, []);
+  await page.click('#listing .lst-row[data-addr="8199"] button[data-act="bp"]');
   assert.deepEqual((await state(page)).breakpoints, [0x2007]);
 
   // GO 2000 EXEC: the run stops before the CPI, in single stepping there.
@@ -133,11 +137,14 @@ test('rows of the memory view set and clear breakpoints; registers and cells cha
   await frames(page, 3);
   const row = page.locator('#memview .mem-row').nth(5);
   assert.equal(await row.locator('.mem-addr').textContent(), '2005');
-  await row.click();
+  await row.locator('.mem-text').click();
+  await frames(page, 2);
+  assert.deepEqual((await state(page)).breakpoints, [], 'a tap on the row itself sets nothing');
+  await row.locator('button[data-act="bp"]').click();
   await frames(page, 2);
   assert.deepEqual((await state(page)).breakpoints, [0x2005]);
   assert.match(await row.getAttribute('class'), /\bbp\b/);
-  await row.click();
+  await row.locator('button[data-act="bp"]').click();
   await frames(page, 2);
   assert.deepEqual((await state(page)).breakpoints, []);
   assert.doesNotMatch(await row.getAttribute('class'), /\bbp\b/);

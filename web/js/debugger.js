@@ -48,19 +48,29 @@ function command(op, arg = '') {
   return ok;
 }
 
+// The page of memory, sixteen cells a row; where the width is short of
+// that (a phone), eight a row, so that every cell is a finger's width and
+// the page never scrolls sideways.
+const NARROW_HEX = '(max-width: 599px)';
+let hexCols = 16;
+
 function buildHexview() {
   const table = $('#hexview');
+  table.replaceChildren();
+  cells.length = 0;
+  ascii.length = 0;
   const head = el('tr', {}, [el('th', { scope: 'col', text: 'Addr' })]);
-  for (let c = 0; c < 16; c++) head.append(el('th', { scope: 'col', text: c.toString(16).toUpperCase() }));
+  for (let c = 0; c < hexCols; c++) head.append(el('th', { scope: 'col', text: c.toString(16).toUpperCase() }));
   head.append(el('th', { scope: 'col', text: 'ASCII' }));
   table.append(el('thead', {}, [head]));
+  table.classList.toggle('hexview-narrow', hexCols < 16);
   const body = el('tbody');
-  for (let r = 0; r < 16; r++) {
+  for (let r = 0; r < 256 / hexCols; r++) {
     const tr = el('tr');
-    const th = el('th', { scope: 'row', className: 'hex-addr', text: hex4(pageAt + r * 16) });
+    const th = el('th', { scope: 'row', className: 'hex-addr', text: hex4(pageAt + r * hexCols) });
     tr.append(th);
-    for (let c = 0; c < 16; c++) {
-      const i = r * 16 + c;
+    for (let c = 0; c < hexCols; c++) {
+      const i = r * hexCols + c;
       const input = el('input', {
         maxlength: '2', autocomplete: 'off', spellcheck: 'false', autocapitalize: 'characters', 'data-offset': String(i),
         'aria-label': `Cell ${hex4(pageAt + i)}`,
@@ -81,6 +91,7 @@ function buildHexview() {
     body.append(tr);
   }
   table.append(body);
+  labelledPage = -1;
 }
 
 function buildRegs() {
@@ -149,13 +160,13 @@ function draw(v) {
   for (const name of FLAGS) setIfIdle(regInputs.get(name), String(v.flags[name]));
   const changed = new Set(v.changed);
   const bps = new Set(v.breakpoints);
-  for (let r = 0; r < 16; r++) {
+  for (let r = 0; r < 256 / hexCols; r++) {
     const th = $('#hexview').tBodies[0].rows[r].cells[0];
-    const a = hex4(v.page + r * 16);
+    const a = hex4(v.page + r * hexCols);
     if (th.textContent !== a) th.textContent = a;
     let text = '';
-    for (let c = 0; c < 16; c++) {
-      const i = r * 16 + c;
+    for (let c = 0; c < hexCols; c++) {
+      const i = r * hexCols + c;
       const input = cells[i];
       const addr = v.page + i;
       setIfIdle(input, v.cells[i]);
@@ -187,7 +198,6 @@ function rowActs() {
 function markRow(row, a, bps) {
   const on = bps.has(a);
   row.classList.toggle('bp', on);
-  row.title = on ? 'Breakpoint: tap to clear' : 'Tap to set a breakpoint';
   let acts = row.querySelector('.row-acts');
   if (!acts) {
     acts = rowActs();
@@ -247,21 +257,45 @@ function splitListing() {
   pre.replaceChildren(...parts);
 }
 
-function markListing(bpList) {
+// The listing's rows marked with their breakpoints, and, while single
+// stepping or stopped, the row of the instruction about to run
+// (aria-current="step"), scrolled into the listing's view.
+function markListing(bpList, pointer, running) {
   const pre = $('#listing');
   if (!pre) return;
   // A new listing is one text node again.
   if (pre.firstChild && pre.firstChild.nodeType === Node.TEXT_NODE) splitListing();
-  const key = bpList.join(',');
+  const stepping = !running && !$('#singlerunpannel').hidden;
+  const next = stepping ? pointer & 0xffff : -1;
+  const key = bpList.join(',') + '@' + next;
   if (key === listingMarked) return;
   listingMarked = key;
   const bps = new Set(bpList);
-  for (const row of listingRows) markRow(row, Number(row.dataset.addr), bps);
+  let current = null;
+  for (const row of listingRows) {
+    const a = Number(row.dataset.addr);
+    markRow(row, a, bps);
+    const here = a === next && current === null;
+    if (here) current = row;
+    if (here !== (row.getAttribute('aria-current') === 'step')) {
+      if (here) row.setAttribute('aria-current', 'step');
+      else row.removeAttribute('aria-current');
+    }
+  }
+  if (current) {
+    const box = pre.getBoundingClientRect();
+    const r = current.getBoundingClientRect();
+    if (r.top < box.top || r.bottom > box.bottom) pre.scrollTop += r.top - box.top - box.height / 3;
+  }
 }
 
+// Only a row's own controls act: its switch sets or clears the
+// breakpoint, its \u25B6 runs to it; a tap elsewhere on the row (scrolling,
+// selecting its text) changes nothing.
 function rowAction(ev, row, a) {
   const b = ev.target.closest('button[data-act]');
-  if (b && b.dataset.act === 'runto') command('runto', hex4(a));
+  if (!b) return;
+  if (b.dataset.act === 'runto') command('runto', hex4(a));
   else command('toggle', hex4(a));
 }
 
@@ -284,7 +318,7 @@ function update(force = false) {
     draw(view);
   }
   if (memShown || force) markMemview(view.breakpoints);
-  if (progShown || force) markListing(view.breakpoints);
+  if (progShown || force) markListing(view.breakpoints, view.pointer, view.running);
 }
 
 function readAddress(input) {
@@ -308,7 +342,16 @@ export function initDebugger() {
     view: m.cwrap('kit85_debug_view', 'string', ['number']),
     run: m.cwrap('kit85_debug', 'number', ['string', 'string']),
   };
+  const narrow = window.matchMedia(NARROW_HEX);
+  hexCols = narrow.matches ? 8 : 16;
   buildHexview();
+  narrow.addEventListener('change', (ev) => {
+    hexCols = ev.matches ? 8 : 16;
+    buildHexview();
+    lastText = '';
+    drawnText = '';
+    update(true);
+  });
   buildRegs();
   pageOps.set('dbg-runto', () => {
     const a = readAddress($('#dbg-runto'));
@@ -352,10 +395,7 @@ export function initDebugger() {
   if (listing) {
     listing.addEventListener('click', (ev) => {
       const row = ev.target.closest('.lst-row[data-addr]');
-      if (!row) return;
-      const onButton = ev.target.closest('button[data-act]');
-      if (!onButton && String(window.getSelection && window.getSelection()).length > 0) return;  // selecting text
-      rowAction(ev, row, Number(row.dataset.addr));
+      if (row) rowAction(ev, row, Number(row.dataset.addr));
     });
   }
   frameHooks.push(() => update());
