@@ -138,3 +138,27 @@ test('assembler hints in the error list, and a warning that shows in the editor 
   assert.equal(await page.evaluate(() => window.kit85.load(0x2001)), '02');
   await kit.close(s);
 });
+
+test('the examples menu says which model an example needs, and opening one chooses that model', async () => {
+  const s = await openProgram();
+  const { page } = s;
+  await page.waitForFunction(() => document.querySelectorAll('#asm-examples option').length > 5);
+  const labels = await page.$$eval('#asm-examples option', (os) => Object.fromEntries(os.map((o) => [o.value, o.textContent])));
+  assert.match(labels['delay.asm'], /\(the kit's own model\)$/);
+  assert.match(labels['bcdcount.asm'], /\(the kit's own model\)$/);
+  assert.match(labels['delay-counted.asm'], /\(the 8085 at real speed\)$/);
+  assert.doesNotMatch(labels['add8.asm'], /model|8085/);
+
+  // The counted loop chooses the 8085 at its real speed; the kit's pause
+  // example chooses the kit's model back, and assembles there.
+  await page.selectOption('#asm-examples', 'delay-counted.asm');
+  await page.waitForFunction(() => /^Example: Delay loop of counted T-states, for the 8085 at real speed: the model and speed are set/.test(document.getElementById('asm-status').textContent));
+  assert.equal(await page.inputValue('#model'), '8085');
+  assert.equal(await page.inputValue('#speed'), 'real');
+  await page.selectOption('#asm-examples', 'delay.asm');
+  await page.waitForFunction(() => /for the kit's own model: the model and speed are set/.test(document.getElementById('asm-status').textContent));
+  assert.equal(await page.inputValue('#model'), 'kit');
+  await page.click('button[data-op="assemble"]');
+  await page.waitForFunction(() => /^Assembled/.test(document.getElementById('asm-status').textContent));
+  await kit.close(s);
+});

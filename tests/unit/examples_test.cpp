@@ -115,6 +115,30 @@ TEST(Examples, DelayCountsDownOneCountASecond) {
   EXPECT_GE(kit.Now() - t0, 5.0);
 }
 
+// The counted delay loop, on the exact 8085 at its real speed: B counts
+// down a count a second, by T-states, and the run ends after nine seconds.
+TEST(Examples, CountedDelayCountsDownOneCountASecondAtTheRealSpeed) {
+  Kit kit;
+  kit.cpu().SetModel(CpuModel::kIntel8085, false);
+  ASSERT_TRUE(kit.cpu().SetSpeed("real", false));
+  const asm85::Assembly a = asm85::Assemble(ReadFile(kExamples / "delay-counted.asm"), CpuModel::kIntel8085);
+  ASSERT_TRUE(a.ok());
+  EXPECT_TRUE(a.warnings.empty());
+  asm85::StoreBytes(kit.dat(), a.segments);
+  kit.Run("2000");
+  const double t0 = kit.Now();
+  const auto b = [&] { return Hexconverter::Tointeger(kit.cpu().B); };
+  kit.RunUntil(t0 + 0.5);
+  EXPECT_EQ(b(), 9);
+  kit.RunUntil(t0 + 3.5);
+  EXPECT_EQ(b(), 6);
+  EXPECT_TRUE(kit.cpu().RunExecute);
+  kit.Finish(2000);
+  EXPECT_EQ(b(), 0);
+  EXPECT_NEAR(kit.Now() - t0, 9.0, 0.1);
+  EXPECT_EQ(kit.cpu().cycles, 27648801);
+}
+
 TEST(Examples, BcdCounterCountsInDecimalInARunAndShowsTheCountWhenStepped) {
   Kit kit;
   ASSERT_TRUE(LoadInto(kit, "bcdcount.asm").ok());

@@ -501,10 +501,17 @@ async function onFileChosen(ev) {
 // `speed`): its delays count the real 8085's T-states.
 const examples = new Map();
 
+// What an example needs of the processor, in the menu's words.
+function needs(ex) {
+  if (ex.model === 'kit') return "the kit's own model";
+  if (ex.model === '8085') return 'the 8085' + (ex.speed === 'real' ? ' at real speed' : '');
+  return '';
+}
+
 function option(ex) {
   const o = document.createElement('option');
   o.value = ex.file;
-  o.textContent = ex.title;
+  o.textContent = ex.title + (needs(ex) ? ` (${needs(ex)})` : '');
   return o;
 }
 
@@ -550,7 +557,14 @@ async function onExample(ev) {
   setSource(text, true);
   fileName = ex.file;
   if (!ex.bench) {
-    status(`Example: ${ex.title}. Assemble, then Run.`, 'ok');
+    // An example written for one model (the kit's PAUSE, an 8085's counted
+    // T-states) opens with that model and speed chosen, and says so.
+    const before = processorNow();
+    if (ex.model) chooseProcessor(ex.model, ex.speed);
+    const after = processorNow();
+    const moved = ex.model && before !== after;
+    status(`Example: ${ex.title}, for ${needs(ex) || 'either model'}` +
+      (moved ? `: the model and speed are set for it` : '') + '. Assemble, then Run.', 'ok');
     return;
   }
   const r = loadBench(bench);
