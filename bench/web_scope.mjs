@@ -27,7 +27,7 @@ try {
   await page.waitForFunction(() => window.kit85 && window.kit85.scene() === 'darkmode', null, { timeout: 20000 });
   await page.click('#tab-bench');
   await page.selectOption('#bench-examples', 'io-dac-sine.asm');
-  await page.waitForSelector('[data-board="dac"] .trace');
+  await page.waitForSelector('[data-board="dac"] .trace', { state: 'attached' });
   await page.click('button[data-op="benchrun"]');
   await page.waitForFunction(() => window.kit85.bench().dac.samples > 10000);
 

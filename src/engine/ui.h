@@ -6,6 +6,7 @@
 // renderer converts at its edge.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -61,8 +62,12 @@ class Label : public Element {
  public:
   Label(Ui& ui, std::string id) : Element(ui, std::move(id), Kind::Label) {}
 
-  const std::string& text() const { return text_; }
+  const std::string& text() const {
+    Settle();
+    return text_;
+  }
   void SetText(std::string_view t) {
+    Settle();
     if (text_ != t) {
       text_.assign(t);
       Touch();
@@ -74,12 +79,21 @@ class Label : public Element {
     text_.append(t);
     Touch();
   }
+  // The bytes erased from the front leave the string together, when it is
+  // read or once they are as many as the rest: a console that loses a line
+  // at its front for each it gains at its end does not move all its text
+  // a line (a WebAssembly memmove moves overlapping bytes one by one).
   void EraseFront(std::size_t n) {
-    text_.erase(0, n);
+    n = std::min(n, text_.size() - start_);
+    start_ += n;
     erasedFront_ += n;
+    if (start_ >= text_.size() - start_) Settle();
     Touch();
   }
+  // The first n bytes of the text, read without settling an erase.
+  std::string_view Front(std::size_t n) const { return std::string_view(text_).substr(start_, n); }
   void Clear() {
+    Settle();
     if (!text_.empty()) {
       erasedFront_ += text_.size();
       text_.clear();
@@ -101,7 +115,14 @@ class Label : public Element {
   }
 
  private:
-  std::string text_;
+  void Settle() const {
+    if (start_ == 0) return;
+    text_.erase(0, start_);
+    start_ = 0;
+  }
+
+  mutable std::string text_;
+  mutable std::size_t start_ = 0;  // bytes at the front already erased
   const Font* font_ = nullptr;
   uint64_t erasedFront_ = 0;
   uint64_t clears_ = 0;

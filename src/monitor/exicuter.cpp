@@ -209,7 +209,7 @@ void Exicuter::AppendConsole(std::string_view line) {
   consoleLineLengths_.push_back(line.size());
   if (hooks_ != nullptr) hooks_->ConsoleAppended();
   if (consoleLineLengths_.size() > kConsoleLines) {
-    if (hooks_ != nullptr) hooks_->ConsoleDropping(std::string_view(console->text()).substr(0, consoleLineLengths_.front()));
+    if (hooks_ != nullptr) hooks_->ConsoleDropping(console->Front(consoleLineLengths_.front()));
     console->EraseFront(consoleLineLengths_.front());
     consoleLineLengths_.pop_front();
   }
