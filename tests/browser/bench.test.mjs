@@ -5,7 +5,8 @@
 // the lamps, switches and knobs are named for assistive technology.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useKit, enterSimulator, frames, state, axeViolations } from './harness.mjs';
+import { resolve } from 'node:path';
+import { useKit, enterSimulator, frames, state, axeViolations, repoRoot } from './harness.mjs';
 
 const kit = useKit();
 
@@ -180,8 +181,10 @@ test('the bench stays with the program across a reload and travels in a share li
   await kit.close(t);
 });
 
+// Every board on the bench at once, running: checked by axe, and the
+// screenshots of the README.
 test('the bench with its boards has no axe violation, on a phone and a desktop', async () => {
-  for (const viewport of [{ width: 360, height: 740 }, { width: 1920, height: 1080 }]) {
+  for (const [name, viewport] of [['phone', { width: 360, height: 740 }], ['desktop', { width: 1920, height: 1080 }]]) {
     const s = await kit.open({ viewport });
     const { page } = s;
     await enterSimulator(page);
@@ -193,8 +196,12 @@ test('the bench with its boards has no axe violation, on a phone and a desktop',
       assert.equal(await page.evaluate((l) => window.kit85.benchLine(l), line), 'ok', line);
     }
     await page.click('button[data-op="benchrun"]');
+    await page.waitForFunction(() => window.kit85.bench().traffic.N === 'G');
     await frames(page, 4);
     assert.deepEqual(await axeViolations(page), [], `axe at ${viewport.width}x${viewport.height}`);
+    const shot = resolve(repoRoot, 'docs', `screenshot-bench-${name}.png`);
+    if (name === 'phone') await page.locator('[data-board="traffic"]').evaluate((e) => e.scrollIntoView());
+    await page.screenshot({ path: shot });
     await kit.close(s);
   }
 });
