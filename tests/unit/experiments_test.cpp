@@ -1,5 +1,5 @@
 // The page's interfacing experiments (web/examples/io-*.asm), each run
-// headless on the bench its bench file sets up, on the exact 8085 at its
+// headless on the bench its entry in the menu's index sets up, on the exact 8085 at its
 // real speed: the boards show what the program's comments promise, at the
 // times its delays count out.
 #include <gtest/gtest.h>
@@ -30,6 +30,21 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
+// The bench an experiment's entry in the menu's index holds (its object,
+// which holds no braces in its strings).
+std::string BenchOf(const std::string& name) {
+  const std::string index = ReadFile(kExamples / "index.json");
+  const std::size_t entry = index.find("\"" + name + ".asm\"");
+  const std::size_t open = entry == std::string::npos ? entry : index.find('{', index.find("\"bench\":", entry));
+  if (open == std::string::npos) return "";
+  int depth = 0;
+  for (std::size_t i = open; i < index.size(); ++i) {
+    depth += index[i] == '{' ? 1 : index[i] == '}' ? -1 : 0;
+    if (depth == 0) return index.substr(open, i + 1 - open);
+  }
+  return "";
+}
+
 // A kit with the experiment in memory and its bench set up, running.
 struct Experiment {
   Kit kit;
@@ -41,7 +56,7 @@ struct Experiment {
     const asm85::Assembly a = asm85::Assemble(ReadFile(kExamples / (name + ".asm")), CpuModel::kIntel8085);
     EXPECT_TRUE(a.ok()) << name;
     asm85::StoreBytes(kit.dat(), a.segments);
-    EXPECT_EQ(bench.LoadFile((kExamples / (name + ".bench.json")).string()), "") << name;
+    EXPECT_EQ(bench.LoadJson(BenchOf(name)), "") << name;
     kit.Run("2000");
   }
 

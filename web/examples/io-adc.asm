@@ -9,14 +9,10 @@
 ; port C: PC0 START, PC1 OE (output enable), PC7 EOC (end of
 ; conversion). The LEDs on the second 8255's port A (ports 88h-8Bh).
 ;
-; One conversion:
-;   1. the channel number on port B;
-;   2. a pulse on START: its rising edge latches the channel, its
-;      falling edge starts the conversion, and EOC goes low;
-;   3. wait for EOC to come high again;
-;   4. OE high puts the result on the data lines: IN reads it; OE low.
-; PC0 and PC1 are set and cleared one at a time with the 8255's bit
-; set/reset control words (bit 7 = 0): 0000 bbbs, b the bit, s its level.
+; A conversion: the channel on port B; a pulse on START (rising: latch
+; the channel; falling: start, EOC low); wait for EOC high; OE high puts
+; the result on the data lines for IN. PC0 and PC1 change one at a time
+; by the 8255's bit set/reset words: 0000 bbbs, b the bit, s its level.
 
 ADCDATA	EQU 80H		; first 8255, port A: the result (input)
 CHANNEL	EQU 81H		; port B: the channel (output)

@@ -1,23 +1,19 @@
 ; A clock kept by the 8253 on RST 7.5, shown as minutes and seconds
 ;
-; Counter 0 of an 8253 in mode 2 (a rate generator) divides its 1.536 MHz
-; clock by 15360: its OUT pulses low once every 10 ms, and each rising
-; edge that follows interrupts the 8085 on RST 7.5. The interrupt routine
-; counts the hundredths, and every hundredth time a second, every sixtieth
-; second a minute; the main program only shows the time, MM.SS on four
-; multiplexed digits, and never counts a thing.
+; Counter 0 of an 8253 in mode 2 (rate generator) divides its 1.536 MHz
+; clock by 15360: OUT0 pulses once every 10 ms, and each rising edge
+; interrupts the 8085 on RST 7.5. The interrupt routine counts hundredths,
+; seconds and minutes; the main program only shows MM.SS on four
+; multiplexed digits.
 ;
-; The bench: the 8253 at ports 84h-87h with OUT0 wired to RST 7.5; an
-; 8255 at ports 80h-83h with the digits' segments on port A and their
-; select lines on port B (bit 0 the rightmost digit), common cathode.
+; The bench: the 8253 at ports 84h-87h, OUT0 wired to RST 7.5; an 8255 at
+; 80h-83h, the segments on port A, the digit selects on port B (bit 0 the
+; rightmost digit), common cathode.
 ;
-; RST 7.5 goes to 003Ch, where a jump leads on to the routine. SIM with
-; 0Bh = 0000 1011b unmasks it (bit 3 lets the mask bits count; RST 5.5
-; and 6.5 stay masked) and EI lets the 8085 take it. Taking an interrupt
-; turns interrupts off, so the routine ends with EI before RET.
-;
-; Control word 34h = 0011 0100b: counter 0, the low byte then the high
-; byte, mode 2, binary.
+; RST 7.5 jumps to 003Ch. SIM with 0Bh (bit 3: set the masks; 5.5 and 6.5
+; masked, 7.5 not) and EI let it in. Taking an interrupt turns interrupts
+; off, so the routine ends with EI before RET.
+; 8253 control word 34h: counter 0, low byte then high byte, mode 2, binary.
 
 SEGS	EQU 80H		; 8255 port A: the segments
 DIGITS	EQU 81H		; port B: the digit select lines
@@ -74,9 +70,8 @@ SHOWALL: LHLD SECS	; L := the seconds, H := the minutes, in one read
 	CALL SHOW
 	JMP SHOWALL
 
-; SHOW: lights the digit selected by B's low four bits with the decimal
-; digit in A (0-9), and the point too if B's bit 7 is set, for 2 ms.
-; Changes A, H, L and the flags.
+; SHOW: lights digit B (its select bit; bit 7: the point too) with the
+; decimal digit in A for 2 ms. Changes A, H, L and the flags.
 SHOW:	LXI H,PATTERNS
 	ADD L		; H,L := PATTERNS + A (the table stays within a page)
 	MOV L,A

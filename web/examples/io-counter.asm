@@ -8,14 +8,10 @@
 ; lines on port B (bit 0 the rightmost digit ... bit 3 the leftmost),
 ; common cathode: a 1 lights a segment, a 1 selects a digit.
 ;
-; Only one digit is lit at a time. The program lights each for 2 ms in
-; turn, so all four come round every 8 ms: faster than the eye (and the
-; display's glow) can follow, and the four seem lit together. Between two
-; digits every select line goes low first, or the next digit's segments
-; would flash on the last digit (ghosting).
-;
-; The count is kept in D,E as four BCD digits; ADI and ACI with DAA count
-; in decimal.
+; One digit is lit at a time, each for 2 ms in turn: all four come round
+; every 8 ms, too fast for the eye, and seem lit together. Every select
+; line goes low between two digits, or the next digit's segments would
+; flash on the last one (ghosting). D,E hold the count as four BCD digits.
 
 SEGS	EQU 80H		; port A: the segments
 DIGITS	EQU 81H		; port B: the digit select lines

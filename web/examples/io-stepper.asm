@@ -6,13 +6,10 @@
 ; The bench: an 8255 at ports 80h-83h, the motor's coils A, B, C and D on
 ; port A's bits 0 to 3 (through a driver: a 1 energises a coil).
 ;
-; Full steps drive two neighbouring coils at a time: AB, BC, CD, DA. The
-; pattern 33h = 0011 0011b turned left by RLC gives 66h, CCh, 99h and 33h
-; again, whose low four bits are exactly that sequence; RRC walks it
-; backwards. Other drives to try:
-;   wave drive, one coil at a time (A, B, C, D): start from 11h;
-;   half steps (A, AB, B, BC, ...): a table of the eight patterns
-;   01h 03h 02h 06h 04h 0Ch 08h 09h, 0.9 degrees a step.
+; Full steps drive two neighbouring coils at a time: AB, BC, CD, DA, the
+; low four bits of 33h turned left by RLC (66h, CCh, 99h); RRC walks back.
+; Wave drive (one coil at a time) starts from 11h instead; half steps
+; (0.9 degrees) need a table: 01h 03h 02h 06h 04h 0Ch 08h 09h.
 
 PORTA	EQU 80H
 CONTROL	EQU 83H

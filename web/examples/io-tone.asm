@@ -1,17 +1,14 @@
 ; A square wave from the 8253 on the buzzer: a scale
 ;
-; Counter 0 of an 8253 in mode 3 divides its clock by a count and gives a
-; square wave: at 1.536 MHz a count of 1536 (0600h) is exactly 1 kHz. The
-; program plays the C major scale, C5 to C6, each note 0.3 s, and again;
-; the processor only changes the count, the timer makes the tone.
+; Counter 0 of an 8253 in mode 3 divides its clock by a count into a
+; square wave: at 1.536 MHz a count of 1536 (0600h) gives 1 kHz. The
+; program plays the C major scale, 0.3 s a note; the processor only
+; changes the count, the timer makes the tone.
 ;
-; The bench: an 8253 at ports 84h-87h (counters 0, 1 and 2, then the
-; control word), its clocks at 1.536 MHz, counter 0's OUT on the buzzer
-; and on the scope. GATE0 is not wired, so it is high and the counter
-; counts. The buzzer sounds through the page's sound, if it is switched on.
-;
-; Control word 36h = 0011 0110b: counter 0, the low byte then the high
-; byte, mode 3, binary. Each note's count is 1536000 / its frequency.
+; The bench: an 8253 at ports 84h-87h (counters 0-2, control word), OUT0
+; on the buzzer and the scope; GATE0 is not wired, so it is high.
+; Control word 36h: counter 0, low byte then high byte, mode 3, binary.
+; A note's count is 1536000 / its frequency.
 
 COUNTER0 EQU 84H
 CONTROL	EQU 87H

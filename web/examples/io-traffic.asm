@@ -11,9 +11,8 @@
 ;
 ;   road nibble:  1 red   2 amber   4 green   9 red and walk
 ;
-; The phases are a table: the byte for port A, the byte for port B and
-; the time in tenths of a second. Add a line to add a phase (an all-red
-; pause, say) and raise PHASES to match.
+; Each phase is a line of the table: port A's byte, port B's byte, tenths
+; of a second. A new line (an all-red pause) needs PHASES raised.
 
 PORTA	EQU 80H		; north and east
 PORTB	EQU 81H		; south and west

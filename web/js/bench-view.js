@@ -58,7 +58,7 @@ function pinsOf(chips) {
       for (const g of ['A', 'B', 'C', 'CL', 'CH']) groups.push(`${name}.${g}`);
       for (const p of ['PA', 'PB', 'PC']) for (let i = 0; i < 8; i++) lines.push(`${name}.${p}${i}`);
     } else {
-      for (let i = 0; i < 3; i++) lines.push(`${name}.OUT${i}`, `${name}.GATE${i}`);
+      for (let i = 0; i < 3; i++) lines.push(`${name}.OUT${i}`, `${name}.GATE${i}`, `${name}.CLK${i}`);
     }
   }
   return { groups, lines: [...lines, 'SOD'], all: [...lines, ...CPU_PINS] };

@@ -496,9 +496,9 @@ async function onFileChosen(ev) {
 
 // --- examples -------------------------------------------------------------------
 
-// The examples by file. An interfacing experiment names its bench file
-// (`bench`) and the processor and speed it is written for (`model`,
-// `speed`): its delays count the real 8085's T-states.
+// The examples by file. An interfacing experiment holds its bench (`bench`,
+// a bench file's object) and names the processor and speed it is written
+// for (`model`, `speed`): its delays count the real 8085's T-states.
 const examples = new Map();
 
 // What an example needs of the processor, in the menu's words.
@@ -548,7 +548,7 @@ async function onExample(ev) {
   let bench = '';
   try {
     text = await fetchText(ex.file);
-    if (ex.bench) bench = await fetchText(ex.bench);
+    if (ex.bench) bench = JSON.stringify(ex.bench);
   } catch (e) {
     status(`The example could not be loaded (${e.message}).`, 'error');
     return;
