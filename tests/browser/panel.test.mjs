@@ -4,7 +4,7 @@
 // bottom-of-stack mark as a mark.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useKit, enterSimulator, state, waitForRunEnd } from './harness.mjs';
+import { useKit, enterSimulator, state, waitForRunEnd, axeViolations } from './harness.mjs';
 
 const kit = useKit();
 const PHONE = { viewport: { width: 360, height: 740 }, contextOptions: { hasTouch: true, isMobile: true } };
@@ -95,4 +95,33 @@ test("the Debug tab shows the kit's ACBD as its bottom-of-stack mark, the kit's 
   assert.equal(after[1][0], 'dbg-stack-mark');
   assert.deepEqual((await state(page)).MPstack, ['ACBD', '1234']);
   await kit.close(s);
+});
+
+test('the help knows the Program tab, the two models and their flags, the speeds and the Debug tab; About qualifies its speed', async () => {
+  const s = await kit.open({ path: 'help.html' });
+  const { page } = s;
+  const text = await page.textContent('main');
+  for (const re of [
+    /Writing a program: the Program tab/, /END \[start\]/, /a label called\s+START/, /LDA 2050/, /did you mean LOOP\?/,
+    /Share/, /Intel HEX/, /Examples/, /Processor models and speeds/, /3\.072 MHz/, /as fast as this device can/,
+    /IN port/, /TRAP is taken at once and goes to 0024h/, /Step over/, /EXEC after a halt runs from E000h/,
+    /one-second wait/, /segment glyphs during a run/, /every 200 seconds/,
+  ]) assert.match(text, re);
+  // The table of where the two models set the flags differently.
+  const rows = await page.$$eval('table[aria-label], .table-wrap[aria-label="Where the models\' flags differ"] tbody tr',
+    (trs) => trs.filter((tr) => tr.cells).map((tr) => [...tr.cells].map((c) => c.textContent.trim())));
+  const flagRows = rows.filter((r) => r.length === 3);
+  assert.ok(flagRows.some((r) => /^INR, DCR$/.test(r[0]) && /change CY/.test(r[1]) && /leave CY/.test(r[2])));
+  assert.ok(flagRows.some((r) => /^DAA$/.test(r[0])));
+  assert.ok(flagRows.length >= 5, `${flagRows.length} rows of flag differences`);
+  assert.deepEqual(await axeViolations(page), []);
+  await kit.close(s);
+
+  const k = await kit.open();
+  await enterSimulator(k.page);
+  const about = await k.page.textContent('#settings');
+  assert.match(about, /Its own processor model runs ten instructions a frame \(600 a\s+second/);
+  assert.match(about, /exact Intel 8085 model runs at the real 3\.072 MHz/);
+  assert.match(about, /Debug tab/);
+  await kit.close(k);
 });
