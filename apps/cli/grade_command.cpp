@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -133,8 +134,29 @@ int Grade(const GradeOptions& o) {
   }
   const grade::Format format = *grade::FormatOfName(o.format);
 
+  // A folder stands for its .asm and .hex files, in the order of their names.
+  std::vector<std::string> paths;
+  for (const std::string& p : o.submissions) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(p, ec)) {
+      paths.push_back(p);
+      continue;
+    }
+    std::vector<std::string> inside;
+    for (const auto& e : std::filesystem::directory_iterator(p, ec)) {
+      std::string ext = e.path().extension().string();
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if ((ext == ".asm" || ext == ".hex") && e.is_regular_file(ec)) inside.push_back(e.path().string());
+    }
+    if (ec) {
+      std::cerr << "kit85 grade: cannot list " << Shown(p) << ": " << ec.message() << '\n';
+      return 2;
+    }
+    std::sort(inside.begin(), inside.end());
+    paths.insert(paths.end(), inside.begin(), inside.end());
+  }
   const std::vector<grade::SubmissionResult> results =
-      GradeFiles(task, o.submissions, o.seed, o.jobs, isatty(STDERR_FILENO) != 0 ? &std::cerr : nullptr);
+      GradeFiles(task, paths, o.seed, o.jobs, isatty(STDERR_FILENO) != 0 ? &std::cerr : nullptr);
 
   grade::ReportInfo info;
   info.seed = o.seed;
@@ -144,7 +166,7 @@ int Grade(const GradeOptions& o) {
     return std::cout ? 0 : 1;
   }
   // Never over the task or a submission: the report goes beside them.
-  std::vector<std::string> inputs = o.submissions;
+  std::vector<std::string> inputs = paths;
   inputs.push_back(o.task);
   if (const std::optional<FileProblem> p = WriteWholeFile(o.out, report, inputs)) {
     if (p->kind == FileProblem::Kind::kProtected) {
@@ -198,7 +220,7 @@ void RegisterGrade(CLI::App& app, int& exitCode) {
   auto o = std::make_shared<GradeOptions>();
   CLI::App* cmd = app.add_subcommand("grade", "Grade 8085 programs against a task file's cases");
   cmd->add_option("TASK", o->task, "The task file (TOML)")->required()->type_name("");
-  cmd->add_option("SUBMISSION", o->submissions, "Programs to grade: .asm sources or .hex files")
+  cmd->add_option("SUBMISSION", o->submissions, "Programs to grade: .asm sources, .hex files, or folders of them")
       ->required()
       ->type_name("");
   cmd->add_option("--format", o->format, "text (default), tap, junit, gradescope, csv or html")

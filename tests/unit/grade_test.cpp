@@ -415,6 +415,14 @@ TEST_F(GradeCommand, TaskErrorsExitTwoWithFileAndLine) {
                           "submission may hold"),
             std::string::npos)
       << huge.out;
+  // A folder is its .asm and .hex files, in the order of their names.
+  fs::create_directories(dir / "class" / "sub");
+  std::ofstream(dir / "class" / "b.asm") << "\tORG 2000H\n\tHLT\n";
+  std::ofstream(dir / "class" / "a.HEX") << ":012000007669\n:00000001FF\n";
+  std::ofstream(dir / "class" / "notes.txt") << "not a program\n";
+  const Result folder = Kit("grade t.toml class --format csv");
+  EXPECT_EQ(folder.code, 0) << folder.err;
+  EXPECT_EQ(folder.out, "submission,case 1,total\r\nclass/a.HEX,1,1\r\nclass/b.asm,1,1\r\n");
   // The report never goes over an input.
   const Result over = Kit("grade t.toml p.asm -o p.asm");
   EXPECT_EQ(over.code, 1);
