@@ -3,6 +3,7 @@
 // to chip pins (bench.cpp). A board pin that nothing drives reads low.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>

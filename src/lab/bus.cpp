@@ -171,7 +171,7 @@ void Bus::Connect(Endpoint a, Endpoint b) {
   const bool level = Resolve(na);
   levels_[static_cast<std::size_t>(na)] = level;
   std::vector<int> changed{na};
-  Notify(changed, nullptr, clock_);
+  Notify(changed, clock_);
   UpdateActive();
   Reschedule();
 }
@@ -195,7 +195,7 @@ void Bus::Disconnect(Endpoint e) {
   } else if (!members.empty()) {
     levels_[static_cast<std::size_t>(n)] = Resolve(n);
     std::vector<int> changed{n};
-    Notify(changed, nullptr, clock_);
+    Notify(changed, clock_);
   }
   e.device->AdvanceTo(clock_);
   e.device->InputsChanged(clock_);
@@ -213,10 +213,10 @@ void Bus::OutputsChanged(Device& d, int first, int count, Time now) {
     levels_[static_cast<std::size_t>(n)] = level;
     if (std::find(changed.begin(), changed.end(), n) == changed.end()) changed.push_back(n);
   }
-  if (!changed.empty()) Notify(changed, &d, now);
+  if (!changed.empty()) Notify(changed, now);
 }
 
-void Bus::Notify(const std::vector<int>& changedNets, Device* /*source*/, Time now) {
+void Bus::Notify(const std::vector<int>& changedNets, Time now) {
   // Every input on the nets hears, the source's own too (a chip's output
   // wired to one of its inputs). A ring of devices that keep answering
   // each other is cut off.

@@ -170,7 +170,7 @@ class Bus {
   void RunDue(Time until);
   bool Resolve(int net) const;
   void UpdateActive();
-  void Notify(const std::vector<int>& changedNets, Device* source, Time now);
+  void Notify(const std::vector<int>& changedNets, Time now);
 
   std::vector<std::unique_ptr<Device>> devices_;
   std::array<Device*, 256> ports_{};

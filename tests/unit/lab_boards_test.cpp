@@ -147,7 +147,9 @@ TEST_P(BoardProgram, LeavesTheBoardAsItSays) {
     Kit kit;
     RunProgram(kit, p, model);
     EXPECT_EQ(kit.app->main()->bench->BoardJson(p.board), p.state);
-    if (p.result >= 0) EXPECT_EQ(kit.Load(0x3000), Hexconverter::Tohexadecimal(p.result));
+    if (p.result >= 0) {
+      EXPECT_EQ(kit.Load(0x3000), Hexconverter::Tohexadecimal(p.result));
+    }
   }
 }
 

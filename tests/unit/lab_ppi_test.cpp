@@ -49,14 +49,26 @@ TEST(Ppi, ModeZeroInEverySixteenDirections) {
     EXPECT_EQ(p.bus.In(B), bIn ? 0x96 : 0x55);
     EXPECT_EQ(p.bus.In(C), (chIn ? 0x50 : 0xC0) | (clIn ? 0x0A : 0x03));
     // What the outputs put on the lines.
-    if (!aIn) EXPECT_EQ(p.probe->Read(0, 8), 0xAAu);
-    if (!bIn) EXPECT_EQ(p.probe->Read(8, 8), 0x55u);
-    if (!clIn) EXPECT_EQ(p.probe->Read(16, 4), 0x3u);
-    if (!chIn) EXPECT_EQ(p.probe->Read(20, 4), 0xCu);
+    if (!aIn) {
+      EXPECT_EQ(p.probe->Read(0, 8), 0xAAu);
+    }
+    if (!bIn) {
+      EXPECT_EQ(p.probe->Read(8, 8), 0x55u);
+    }
+    if (!clIn) {
+      EXPECT_EQ(p.probe->Read(16, 4), 0x3u);
+    }
+    if (!chIn) {
+      EXPECT_EQ(p.probe->Read(20, 4), 0xCu);
+    }
     // The same control word again clears every output latch.
     p.bus.Out(CW, word);
-    if (!aIn) EXPECT_EQ(p.bus.In(A), 0x00);
-    if (!bIn) EXPECT_EQ(p.bus.In(B), 0x00);
+    if (!aIn) {
+      EXPECT_EQ(p.bus.In(A), 0x00);
+    }
+    if (!bIn) {
+      EXPECT_EQ(p.bus.In(B), 0x00);
+    }
     EXPECT_EQ(p.bus.In(C) & ((chIn ? 0 : 0xF0) | (clIn ? 0 : 0x0F)), 0x00);
   }
 }
@@ -111,7 +123,9 @@ void RunSteps(uint8_t control, unsigned mask, const std::vector<Step>& steps) {
       case 0: p.bus.Out(s.arg, s.value); break;
       case 1: {
         const uint8_t v = p.bus.In(s.arg);
-        if (s.readValue >= 0) EXPECT_EQ(v, s.readValue);
+        if (s.readValue >= 0) {
+          EXPECT_EQ(v, s.readValue);
+        }
         break;
       }
       case 2: p.probe->Line(16 + s.arg, false); break;
