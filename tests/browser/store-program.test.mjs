@@ -249,3 +249,36 @@ test('two tabs share the editor\'s source: a tab follows what the other typed', 
   assert.equal(await a.evaluate(() => window.kit85.source()), '; then B\n');
   await kit.close(s);
 });
+
+test('cells an older page stored one a key: folded into pages, on a full store too; an entry no page holds keeps its key', async () => {
+  const s = await kit.open();
+  const { page } = s;
+  await enterSimulator(page);
+  // As an older page left them: 128 cells at 3000h one a key, an integer
+  // under a cell key (no write of the kit makes one), and the store full.
+  await page.evaluate(() => {
+    for (let i = 0; i < 128; i++) localStorage.setItem(`kit85:30${i.toString(16).toUpperCase().padStart(2, '0')}.dat`, 's' + (i % 10) + 'A');
+    localStorage.setItem('kit85:3105.dat', 'i7');
+  });
+  await fillStorage(page);
+  await page.reload();
+  await enterSimulator(page);
+  await page.waitForFunction(() => localStorage.getItem('kit85:3000.dat') === null);
+  const e = await storedEntries(page);
+  assert.ok(Object.keys(await page.evaluate(() => ({ ...localStorage }))).includes('kit85:mem.30'), 'the page is there');
+  assert.deepEqual(Array.from({ length: 128 }, (_, i) => e[`30${hex2(i)}.dat`]), Array.from({ length: 128 }, (_, i) => 's' + (i % 10) + 'A'));
+  assert.deepEqual(await kitCells(page, 0x3000, 3), ['0A', '1A', '2A']);
+  assert.equal(await page.evaluate(() => localStorage.getItem('kit85:3105.dat')), 'i7');
+  assert.equal(await page.evaluate(() => window.kit85.load(0x3105)), 7);
+  assert.equal(await isVisible(page, '#store-error'), false);
+  await clearStorageFill(page);
+
+  // Keyed over, the odd cell goes into its page and its key goes.
+  await press(page, 'Reset', '3', '1', '0', '5', 'next', '4', '4', 'next');
+  await page.waitForFunction(() => localStorage.getItem('kit85:3105.dat') === null);
+  assert.equal((await storedEntries(page))['3105.dat'], 's44');
+  await page.reload();
+  await enterSimulator(page);
+  assert.deepEqual(await kitCells(page, 0x3104, 2), [null, '44']);
+  await kit.close(s);
+});
