@@ -43,14 +43,20 @@ class ShortText {
   void assign(std::string_view t) {
     assert(t.size() <= kMax);
     const std::size_t n = t.size() < kMax ? t.size() : kMax;
-    uint64_t w = static_cast<uint64_t>(n) << 56;
+    uint64_t w = 0;
+    // The lengths the kit meets (a byte's text, an address) as one load.
     if (n == 2) {
-      w |= static_cast<uint64_t>(static_cast<unsigned char>(t[0])) |
-           static_cast<uint64_t>(static_cast<unsigned char>(t[1])) << 8;
+      uint16_t v;
+      std::memcpy(&v, t.data(), 2);
+      w = v;
+    } else if (n == 4) {
+      uint32_t v;
+      std::memcpy(&v, t.data(), 4);
+      w = v;
     } else {
       for (std::size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(static_cast<unsigned char>(t[i])) << (8 * i);
     }
-    word_ = w;
+    word_ = w | static_cast<uint64_t>(n) << 56;
   }
 
   void assign(const char* t, std::size_t n) { assign(std::string_view(t, n)); }
