@@ -106,8 +106,8 @@ class KitModel : public FlagBits {
   void SetMdat(std::string_view dat);
 
   // Arithmetic primitives.
-  std::string Add(int32_t op1, int32_t op2, int32_t icar);
-  std::string Sub(int32_t op1, int32_t op2, int32_t icar);
+  ShortText Add(int32_t op1, int32_t op2, int32_t icar);
+  ShortText Sub(int32_t op1, int32_t op2, int32_t icar);
   void DAA();
   void DAD(std::string_view MSR, std::string_view LSR);
   std::string INX(std::string_view hexin);

@@ -31,19 +31,27 @@ std::string Widen4(std::string t) {
 
 // Hex text of a byte value, 0 to 255: the short form ("5", "3E") and the
 // two-character form ("05").
-std::string ShortByte(int32_t v) {
-  if (v < 16) return std::string(1, Hexconverter::equichar(v));
-  const char text[2] = {Hexconverter::equichar(v >> 4), Hexconverter::equichar(v)};
-  return std::string(text, 2);
+ShortText ShortByte(int32_t v) {
+  ShortText t;
+  if (v < 16) {
+    const char text[1] = {Hexconverter::equichar(v)};
+    t.assign(text, 1);
+  } else {
+    const char text[2] = {Hexconverter::equichar(v >> 4), Hexconverter::equichar(v)};
+    t.assign(text, 2);
+  }
+  return t;
 }
-std::string TwoDigits(int32_t v) {
+ShortText TwoDigits(int32_t v) {
   const char text[2] = {Hexconverter::equichar(v >> 4), Hexconverter::equichar(v)};
-  return std::string(text, 2);
+  ShortText t;
+  t.assign(text, 2);
+  return t;
 }
 
 }  // namespace
 
-std::string KitModel::Add(int32_t op1, int32_t op2, int32_t icar) {
+ShortText KitModel::Add(int32_t op1, int32_t op2, int32_t icar) {
   // The instructions pass byte values and a carry of 0 or 1.
   assert(op1 >= 0 && op1 <= 0xFF && op2 >= 0 && op2 <= 0xFF && (icar == 0 || icar == 1));
   const int32_t sum = op1 + op2 + icar;
@@ -61,7 +69,7 @@ std::string KitModel::Add(int32_t op1, int32_t op2, int32_t icar) {
   return t;
 }
 
-std::string KitModel::Sub(int32_t op1, int32_t op2, int32_t icar) {
+ShortText KitModel::Sub(int32_t op1, int32_t op2, int32_t icar) {
   assert(op1 >= 0 && op1 <= 0xFF && op2 >= 0 && op2 <= 0xFF && (icar == 0 || icar == 1));
   const int32_t d = op1 - op2 - icar;
   int32_t m;
