@@ -148,7 +148,7 @@ void KitModel::op_in() {
 }
 
 void KitModel::op_out() {
-  const std::string port = Operand(1);
+  const ShortText port = Operand(1);
   board_.BeforePortWrite(ValueOf(port) & 0xFF);
   port_address[ValueOf(port) & 0xFF] = A.str();
   std::string line = "\n On address ";
@@ -169,7 +169,7 @@ void KitModel::outport(std::string_view hexportid) {
 // The kit's own 08h: presets the value that a later IN of the port gives.
 void KitModel::op_preset_port() {
   const int32_t p = ValueOf(Operand(1)) & 0xFF;
-  const std::string value = Operand(2);
+  const std::string value = Operand(2).str();
   board_.BeforePortWrite(p);
   port_address[p] = value;
   std::string line = "\n On address ";

@@ -287,10 +287,9 @@ int KitModel::exe(std::string_view opcd) {
 
 // The store widens the address as Tohexadecimal4D does: past FFFFh the
 // operand comes from cell 0000.
-std::string KitModel::Operand(int k) {
-  const int32_t address = pointer + k;
-  if (address >= 0 && address <= 0xFFFF) return board_.LoadCell(static_cast<uint16_t>(address));
-  return board_.Load(AddressText(address));
+ShortText KitModel::Operand(int k) {
+  char chars[2];
+  return ShortText(OperandChars(k, chars));
 }
 
 std::string_view KitModel::OperandChars(int k, char (&out)[2]) {

@@ -167,7 +167,7 @@ class KitModel : public FlagBits {
   bool StackFull(std::size_t entries);
 
   // Operand byte k (1 or 2) of the instruction at pointer: two characters.
-  std::string Operand(int k);
+  ShortText Operand(int k);
   // The same two characters, in out.
   std::string_view OperandChars(int k, char (&out)[2]);
   // The 16-bit operand as text: operand byte 2, then operand byte 1.
