@@ -54,14 +54,16 @@ void KitModel::op_stax(const ShortText& hi, const ShortText& lo) {
 }
 
 void KitModel::op_lda() {
-  Temp_Register = Target();
-  A = board_.Load(Temp_Register);
+  char target[4], cell[2];
+  TargetChars(target);
+  A = board_.Load(std::string_view(target, 4), cell);
   pointer = next_;
 }
 
 void KitModel::op_sta() {
-  Temp_Register = Target();
-  board_.Save(Temp_Register, A);
+  char target[4];
+  TargetChars(target);
+  board_.Save(std::string_view(target, 4), A);
   pointer = next_;
 }
 

@@ -302,11 +302,16 @@ std::string_view KitModel::OperandChars(int k, char (&out)[2]) {
 }
 
 std::string KitModel::Target() {
+  char target[4];
+  TargetChars(target);
+  return std::string(target, 4);
+}
+
+void KitModel::TargetChars(char (&out)[4]) {
   char low[2], high[2];
   OperandChars(1, low);
   OperandChars(2, high);
-  const char target[4] = {high[0], high[1], low[0], low[1]};
-  return std::string(target, 4);
+  out[0] = high[0], out[1] = high[1], out[2] = low[0], out[3] = low[1];
 }
 
 int32_t KitModel::TargetValue() {
@@ -339,10 +344,11 @@ void KitModel::PairChars(std::string_view hi, std::string_view lo, char out[4]) 
   std::memcpy(out, &word, 4);
 }
 
-std::string KitModel::getMdat() {
+ShortText KitModel::getMdat() {
   char address[4];
   PairChars(H, L, address);
-  return board_.Load(std::string_view(address, 4));
+  char cell[2];
+  return ShortText(board_.Load(std::string_view(address, 4), cell));
 }
 
 void KitModel::SetMdat(std::string_view dat) {

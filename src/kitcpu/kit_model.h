@@ -50,6 +50,7 @@ class KitModelBoard {
   // A cell's text, by its address text (the store widens it) or by its
   // address; the second form leaves two characters in `out`.
   std::string Load(std::string_view address) { return dat_.Load(address); }
+  std::string_view Load(std::string_view address, char (&out)[2]) { return dat_.Load(address, out); }
   std::string LoadCell(uint16_t cell) { return dat_.LoadCell(cell); }
   std::string_view LoadCell(uint16_t cell, char (&out)[2]) { return dat_.LoadCell(cell, out); }
   void Save(std::string_view address, std::string_view text) { dat_.save(address, text); }
@@ -102,7 +103,7 @@ class KitModel : public FlagBits {
   int exe(std::string_view opcd);
 
   // The memory operand M: the cell addressed by H and L.
-  std::string getMdat();
+  ShortText getMdat();
   void SetMdat(std::string_view dat);
 
   // Arithmetic primitives.
@@ -172,6 +173,7 @@ class KitModel : public FlagBits {
   std::string_view OperandChars(int k, char (&out)[2]);
   // The 16-bit operand as text: operand byte 2, then operand byte 1.
   std::string Target();
+  void TargetChars(char (&out)[4]);
   // The value of the 16-bit operand (Operand always gives two characters).
   int32_t TargetValue();
 

@@ -61,6 +61,19 @@ std::string Dat::Load(std::string_view Memid) {
   return LoadKey(Memid);
 }
 
+std::string_view Dat::Load(std::string_view Memid, char (&out)[2]) {
+  if (Memid.size() == 4 && Hexconverter::IsHexDigit(Memid[0]) && Hexconverter::IsHexDigit(Memid[1]) &&
+      Hexconverter::IsHexDigit(Memid[2]) && Hexconverter::IsHexDigit(Memid[3])) {
+    return LoadCell(static_cast<uint16_t>(Hexconverter::equiNum(Memid[0]) << 12 | Hexconverter::equiNum(Memid[1]) << 8 |
+                                          Hexconverter::equiNum(Memid[2]) << 4 | Hexconverter::equiNum(Memid[3])),
+                    out);
+  }
+  const std::string text = LoadKey(Memid);
+  out[0] = text[0];
+  out[1] = text[1];
+  return std::string_view(out, 2);
+}
+
 std::string Dat::LoadKey(std::string_view Memid) {
   const CellKey cell(Memid);
   const std::string_view key = cell.view();

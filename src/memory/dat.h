@@ -44,6 +44,8 @@ class Dat {
   void save(std::string_view Memid, std::string_view value);
   // The two-character text of the cell; creates a missing entry as "00".
   std::string Load(std::string_view Memid);
+  // The same two characters, in `out`.
+  std::string_view Load(std::string_view Memid, char (&out)[2]);
   // What Load would give, creating nothing: a missing entry reads "00".
   // For the debugger's views, which must leave memory as it is.
   std::string Peek(std::string_view Memid) const;
