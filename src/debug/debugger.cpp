@@ -27,7 +27,7 @@ enum : uint8_t {
 
 // The number of a regular cell key ("2000.dat"), or -1.
 int CellOf(std::string_view key) {
-  if (key.size() != 8 || key.substr(4) != ".dat") return -1;
+  if (key.size() != 8 || std::memcmp(key.data() + 4, ".dat", 4) != 0) return -1;
   int v = 0;
   for (int i = 0; i < 4; ++i) {
     if (!Hexconverter::IsHexDigit(key[i])) return -1;
@@ -236,8 +236,8 @@ void Debugger::BeforePortWrite(int port) {
 }
 
 void Debugger::BeforeCellWrite(std::string_view key, std::string_view value) {
-  const engine::PrefEntry* old = store_.Find(key);
   const int cell = CellOf(key);
+  const engine::PrefEntry* old = cell >= 0 ? store_.FindCell(static_cast<uint16_t>(cell)) : store_.Find(key);
   if (cell >= 0 && Visible(old) != value) MarkChanged(static_cast<uint16_t>(cell));
   if (!Journaling()) return;
   if (old != nullptr && !old->isInt && old->text == value) return;
