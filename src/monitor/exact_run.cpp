@@ -30,12 +30,14 @@ void KitBoard::Out(uint8_t port, uint8_t v) {
   }
 }
 
+// The kit's own model has no interrupt lines: an edge while it runs is lost,
+// as it is on no pin at all.
 void Exicuter::BusLines::RaiseTrap() {
-  if (x_.exact_) x_.exact_->cpu.Raise(i8085::Interrupt::kTrap);
+  if (x_.exact_ && x_.model == CpuModel::kIntel8085) x_.exact_->cpu.Raise(i8085::Interrupt::kTrap);
 }
 
 void Exicuter::BusLines::RaiseRst75() {
-  if (x_.exact_) x_.exact_->cpu.Raise(i8085::Interrupt::kRst75);
+  if (x_.exact_ && x_.model == CpuModel::kIntel8085) x_.exact_->cpu.Raise(i8085::Interrupt::kRst75);
 }
 
 int Exicuter::ExactBusStep(lab::Bus& bus) {

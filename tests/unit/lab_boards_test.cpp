@@ -218,3 +218,24 @@ TEST(BenchLines, TrapLevelInterruptsAndSerialLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kit's own model has no interrupts: a timer's edges on RST 7.5 while
+// it runs are not kept for the 8085 taken up later.
+TEST(BenchLines, EdgesInTheKitModelAreNotKeptForTheExactModel) {
+  Kit kit;
+  lab::Bench& bench = *kit.app->main()->bench;
+  ASSERT_EQ(bench.Command("device 8253 84 3072000"), "");
+  ASSERT_EQ(bench.Command("wire 8253@84.OUT0 RST7.5"), "");
+  kit.cpu().SetModel(CpuModel::kIntel8085);
+  kit.cpu().SetModel(CpuModel::kKit);
+  lab::Bus& bus = bench.bus();
+  bus.Out(0x87, 0x14);  // mode 2, a pulse every 10
+  bus.Out(0x84, 10);
+  bus.Elapse(100);
+  kit.cpu().SetModel(CpuModel::kIntel8085);
+  EXPECT_EQ(kit.cpu().exactRegisters()->pending & 0x40, 0);
+}
+
+}  // namespace
