@@ -4,7 +4,8 @@
 // either model, made only while an observer is set
 // (Exicuter::SetStepObserver). `single` is true for STEP and for the
 // steps of a run that the monitor takes one at a time (the exact model's
-// traced steps); the exact model's tight loop calls nothing.
+// traced steps); the exact model's tight loop calls nothing, and the kit
+// model's run steps call it only while Exicuter::ObserveRunSteps is on.
 #pragma once
 
 #include <cstdint>

@@ -6,9 +6,9 @@
 // the last instruction that changed flags. It also runs the shadow 8085
 // beside the kit's model (shadow.h).
 //
-// A run's steps cost it one early return each unless the shadow runs; the
-// bus and the flags are taken on STEP and on the steps the monitor takes
-// one at a time.
+// The kit model's run steps reach it only while the shadow runs
+// (Exicuter::ObserveRunSteps); the bus and the flags are taken on STEP and
+// on the steps the monitor takes one at a time.
 #pragma once
 
 #include <memory>
