@@ -533,8 +533,11 @@ async function loadExamples() {
   }
 }
 
-async function fetchText(path) {
-  const r = await fetch('examples/' + encodeURIComponent(path));
+// An example's text: the built page carries it in the menu's index; a
+// page served from the source folder fetches the file.
+async function exampleText(ex) {
+  if (typeof ex.source === 'string') return ex.source;
+  const r = await fetch('examples/' + encodeURIComponent(ex.file));
   if (!r.ok) throw new Error(`${r.status} ${r.statusText}`);
   return r.text();
 }
@@ -547,7 +550,7 @@ async function onExample(ev) {
   let text;
   let bench = '';
   try {
-    text = await fetchText(ex.file);
+    text = await exampleText(ex);
     if (ex.bench) bench = JSON.stringify(ex.bench);
   } catch (e) {
     status(`The example could not be loaded (${e.message}).`, 'error');

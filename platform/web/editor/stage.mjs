@@ -123,11 +123,36 @@ async function bundleModules(src, out) {
   return written;
 }
 
+// The example programs travel inside the menu's index: each entry of
+// examples/index.json gets its file's text as `source`, and the files named
+// there are not served one by one. One file of them all compresses to two
+// thirds of the files apart, and the menu needs one request.
+function foldExamples(src) {
+  const indexFile = path.join(src, 'examples', 'index.json');
+  if (!fs.existsSync(indexFile)) return { folded: new Set(), index: null };
+  const list = JSON.parse(fs.readFileSync(indexFile, 'utf8'));
+  const folded = new Set();
+  for (const ex of list) {
+    const file = path.join(src, 'examples', ex.file);
+    if (typeof ex.file !== 'string' || !fs.existsSync(file)) throw new Error(`examples/index.json names a missing file: ${ex.file}`);
+    ex.source = fs.readFileSync(file, 'utf8');
+    folded.add('examples/' + ex.file);
+  }
+  return { folded, index: Buffer.from(JSON.stringify(list)) };
+}
+
 async function stage(src, out) {
   fs.mkdirSync(out, { recursive: true });
   const staged = await bundleModules(src, out);
+  const examples = foldExamples(src);
   for (const f of filesUnder(src)) {
     if (f.startsWith('js/') && f.endsWith('.js')) continue;
+    if (examples.folded.has(f)) continue;
+    if (f === 'examples/index.json') {
+      writeIfChanged(path.join(out, f), examples.index);
+      staged.push(f);
+      continue;
+    }
     const from = path.join(src, f);
     const to = path.join(out, f);
     const ext = path.extname(f);
