@@ -172,6 +172,11 @@ void Debugger::BeforeQuickStep() {
 bool Debugger::BeforeRunStep() {
   lastKitPartKept_ = false;
   monitorTouched_ = false;
+  // No breakpoint, target or skip: nothing to look at the counter for.
+  if (!NeedsEveryStep()) {
+    if (recording_) OpenStep(false);
+    return true;
+  }
   const int32_t pc = Model().ProgramCounter();
   if (skipNext_) {
     skipNext_ = false;
