@@ -138,6 +138,25 @@ test('the wiring is chosen pin by pin; bad wiring is refused with the kit\'s mes
   assert.equal(await page.evaluate(() => window.kit85.benchLine('wire nosuchboard 8255@40.A')) === 'ok', false);
   assert.equal(await page.evaluate(() => window.kit85.benchLine('unwire leds')), 'ok');
   await page.locator('[data-board="leds"]').waitFor({ state: 'detached' });
+
+  // A key of the matrix is down while it is pressed, and up again after.
+  assert.equal(await page.evaluate(() => window.kit85.benchLine('wire keys 8255@40.A 8255@40.B')), 'ok');
+  const key = page.getByRole('button', { name: 'Key 6, row 1 column 2' });
+  await key.hover();
+  await page.mouse.down();
+  await page.waitForFunction(() => JSON.stringify(window.kit85.bench().keys.down) === '[[1,2]]');
+  assert.equal(await key.getAttribute('aria-pressed'), 'true');
+  await page.mouse.up();
+  await page.waitForFunction(() => window.kit85.bench().keys.down.length === 0);
+
+  // Save bench gives the bench file; Open… takes it back into an empty bench.
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('button[data-op="benchsave"]')]);
+  const file = await download.path();
+  const saved = JSON.parse(await import('node:fs/promises').then((fs) => fs.readFile(file, 'utf8')));
+  assert.deepEqual(saved.wires, [['keys', '8255@40.A', '8255@40.B']]);
+  assert.equal(await page.evaluate(() => window.kit85.benchLine('clear')), 'ok');
+  await page.setInputFiles('#asm-file', { name: 'lab.bench.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(saved)) });
+  await page.waitForFunction(() => JSON.stringify(window.kit85.bench().wires) === '[["keys","8255@40.A","8255@40.B"]]');
   await kit.close(s);
 });
 
