@@ -553,7 +553,13 @@ const DRAW = {
           'aria-pressed': 'false', 'aria-label': `Key ${(r * 4 + c).toString(16).toUpperCase()}, row ${r} column ${c}`, text: (r * 4 + c).toString(16).toUpperCase() });
         b.addEventListener('pointerdown', (ev) => { b.setPointerCapture(ev.pointerId); down(b, true); });
         for (const t of ['pointerup', 'pointercancel', 'lostpointercapture']) b.addEventListener(t, () => down(b, false));
-        b.addEventListener('keydown', (ev) => { if ((ev.key === ' ' || ev.key === 'Enter') && !ev.repeat) { ev.preventDefault(); down(b, true); } });
+        // Space and Enter hold the key; they are not the kit's NEXT here.
+        b.addEventListener('keydown', (ev) => {
+          if (ev.key !== ' ' && ev.key !== 'Enter') return;
+          ev.preventDefault();
+          ev.stopPropagation();
+          if (!ev.repeat) down(b, true);
+        });
         b.addEventListener('keyup', (ev) => { if (ev.key === ' ' || ev.key === 'Enter') down(b, false); });
         b.addEventListener('blur', () => down(b, false));
         buttons.push(b);
