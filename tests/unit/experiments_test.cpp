@@ -107,8 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                             {6.0, "traffic", "\"N\":\"RW\",\"E\":\"G\",\"S\":\"RW\",\"W\":\"G\""},
                             {10.0, "traffic", "\"N\":\"R\",\"E\":\"A\""},
                             {11.5, "traffic", "\"N\":\"G\""}}},
-        // 200 full steps forward in 2 s (a whole turn), at rest, then back.
-        Case{"io-stepper", {{2.2, "stepper", "\"steps\":200,\"angle\":0"}, {4.8, "stepper", "\"steps\":0,\"angle\":0"}}},
+        // 200 full steps forward in 2 s (a whole turn), at rest, then back;
+        // a full step's rotor sits between two poles (AB at 0.9 degrees).
+        Case{"io-stepper", {{2.2, "stepper", "\"steps\":200,\"angle\":0.9}"},
+                            {4.8, "stepper", "\"steps\":0,\"angle\":0.9}"}}},
         Case{"io-dac-sawtooth", {{1.0, "dac", "\"samples\":12"}}},
         // The knob's level, converted, on the LEDs.
         Case{"io-adc", {{0.1, "leds", "\"9C\""}}},

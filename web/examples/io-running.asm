@@ -29,7 +29,7 @@ NEXT:	MOV A,C
 ; DELAY: waits B hundredths of a second (B from 1 to 255) at the 8085's
 ; 3.072 MHz: 1280 turns of a 24 T-state loop are 10 ms. Changes A, B, D,
 ; E and the flags.
-DELAY:	LXI D,1280
+DELAY:	LXI D,0500H	; 1280 turns
 DLOOP:	DCX D		; 6 T-states
 	MOV A,D		; 4
 	ORA E		; 4

@@ -47,7 +47,7 @@ BACK:	MOV A,E
 ; 3.072 MHz: 1280 turns of a 24 T-state loop are 10 ms. Changes A, B and
 ; the flags; keeps D and E.
 DELAY:	PUSH D
-DOUTER:	LXI D,1280
+DOUTER:	LXI D,0500H	; 1280 turns
 DLOOP:	DCX D		; 6 T-states
 	MOV A,D		; 4
 	ORA E		; 4

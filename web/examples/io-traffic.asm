@@ -46,7 +46,7 @@ TABLE:	DB 94H, 94H, 40	; north-south green; east-west red, walk across it
 ; DELAY: waits B tenths of a second (B from 1 to 255) at the 8085's
 ; 3.072 MHz: 12800 turns of a 24 T-state loop are 0.1 s. Changes A, B, D,
 ; E and the flags.
-DELAY:	LXI D,12800
+DELAY:	LXI D,3200H	; 12800 turns
 DLOOP:	DCX D		; 6 T-states
 	MOV A,D		; 4
 	ORA E		; 4
