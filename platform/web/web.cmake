@@ -12,9 +12,11 @@ add_executable(kit85_web ${KIT85_WEB_SOURCES})
 # write through, which the run loop spends its time in.
 # Everything is compiled for link-time optimisation, which drops the code
 # that no entry point reaches across files and inlines across them: some
-# 7 KB of the gzipped wasm.
-target_compile_options(kit85_core PRIVATE -Os -flto)
-target_compile_options(kit85_web PRIVATE -Os -flto)
+# 7 KB of the gzipped wasm. Without run-time type information (the names
+# of every class with a virtual function, some 4 KB more): the kit's code
+# asks its stores and bench devices what they are instead of casting.
+target_compile_options(kit85_core PRIVATE -Os -flto -fno-rtti)
+target_compile_options(kit85_web PRIVATE -Os -flto -fno-rtti)
 file(GLOB KIT85_WEB_FAST_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/src/kitcpu/*.cpp ${CMAKE_SOURCE_DIR}/src/i8085/*.cpp ${CMAKE_SOURCE_DIR}/src/monitor/*.cpp
      ${CMAKE_SOURCE_DIR}/src/isa/*.cpp ${CMAKE_SOURCE_DIR}/src/memory/*.cpp)

@@ -41,6 +41,10 @@ class PrefStore {
   // Called by the engine at the end of every frame and before the app
   // closes: the platform makes the frame's writes durable here.
   virtual void EndFrame() {}
+  // The store as the in-memory one that keeps every entry (the cells'
+  // cache reads it straight), or nullptr. The kit is built without run-time
+  // type information, for the page's size, so a store says what it is.
+  virtual class MemoryPrefStore* AsMemory() { return nullptr; }
 
   bool HasKey(std::string_view key) const { return Find(key) != nullptr; }
   // The string entry under key; a missing or integer entry gives fallback.
@@ -51,6 +55,9 @@ class PrefStore {
 
 // A store that lives in memory only. The platforms' stores build on it.
 class MemoryPrefStore : public PrefStore {
+ public:
+  MemoryPrefStore* AsMemory() override { return this; }
+
  public:
   // Lookups are the cache's alone: platforms change how entries are
   // written, never how they are found.

@@ -104,7 +104,7 @@ std::string ResolvePin(Bus& bus, const std::string& word, Lines& out) {
   const std::string chip = word.substr(0, dot), pin = word.substr(dot + 1);
   Device* d = bus.Find(chip);
   if (d == nullptr) return "no chip " + chip + " on the bench";
-  if (dynamic_cast<I8255*>(d) != nullptr) {
+  if (As<I8255>(d) != nullptr) {
     const std::pair<const char*, std::pair<int, int>> groups[] = {
         {"A", {0, 8}}, {"B", {8, 8}}, {"C", {16, 8}}, {"CL", {16, 4}}, {"CH", {20, 4}}};
     for (const auto& [name, range] : groups)
@@ -118,7 +118,7 @@ std::string ResolvePin(Bus& bus, const std::string& word, Lines& out) {
       out.pins.push_back({d, p});
       return {};
     }
-  if (dynamic_cast<I8255*>(d) != nullptr) return chip + " has no pin " + Quoted(pin) + " (A, B, C, CL, CH, PA0-PA7, PB0-PB7, PC0-PC7)";
+  if (As<I8255>(d) != nullptr) return chip + " has no pin " + Quoted(pin) + " (A, B, C, CL, CH, PA0-PA7, PB0-PB7, PC0-PC7)";
   return chip + " has no pin " + Quoted(pin) + " (OUT0-OUT2, GATE0-GATE2, CLK0-CLK2)";
 }
 
@@ -220,7 +220,7 @@ std::string Bench::AddDevice(const std::vector<std::string>& w) {
   return bus_.Add(std::move(d));
 }
 
-Board* Bench::FindBoard(std::string_view kind) const { return dynamic_cast<Board*>(bus_.Find(kind)); }
+Board* Bench::FindBoard(std::string_view kind) const { return As<Board>(bus_.Find(kind)); }
 
 std::string Bench::Wire(const std::vector<std::string>& w) {
   if (w.size() < 3) return "wire needs a board and its pins, or two pins";
@@ -257,11 +257,11 @@ std::string Bench::Wire(const std::vector<std::string>& w) {
     Lines lines;
     if (std::string e = ResolvePin(bus_, args[i], lines); !e.empty()) return e;
     for (const Endpoint& l : lines.pins)
-      if (dynamic_cast<Board*>(l.device) != nullptr) return "a board is wired to chip pins, not to " + args[i];
+      if (As<Board>(l.device) != nullptr) return "a board is wired to chip pins, not to " + args[i];
     const Slot slot = wiring.slots[i];
     if (slot.first < 0) {
       // The converter's control on one port C: PC0 START, PC1 OE, PC7 EOC.
-      if (lines.pins.size() != 8 || dynamic_cast<I8255*>(lines.pins[0].device) == nullptr ||
+      if (lines.pins.size() != 8 || As<I8255>(lines.pins[0].device) == nullptr ||
           lines.pins[0].pin != I8255::kPc)
         return std::string("usage: ") + Usage(kind);
       joins.push_back({Adc::kStart, lines.pins[0]});
@@ -276,14 +276,14 @@ std::string Bench::Wire(const std::vector<std::string>& w) {
   }
   // The board's inputs carry over when it is wired again.
   Board* old = FindBoard(kind);
-  if (auto* s = dynamic_cast<Switches*>(old)) static_cast<Switches*>(board.get())->Set(s->value(), bus_.now());
-  if (auto* a = dynamic_cast<Adc*>(old))
+  if (auto* s = As<Switches>(old)) static_cast<Switches*>(board.get())->Set(s->value(), bus_.now());
+  if (auto* a = As<Adc>(old))
     for (int c = 0; c < 8; ++c) static_cast<Adc*>(board.get())->SetKnob(c, a->knob(c));
-  if (auto* k = dynamic_cast<Keys*>(old))
+  if (auto* k = As<Keys>(old))
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c) static_cast<Keys*>(board.get())->Set(r, c, k->down(r, c), bus_.now());
   if (old != nullptr) Drop([&kind](const Record& r) { return r.words.front() == kind; });
-  if (auto* scope = dynamic_cast<Scope*>(board.get())) {
+  if (auto* scope = As<Scope>(board.get())) {
     scope->used = static_cast<int>(pinWords);
     for (std::size_t i = 0; i < pinWords; ++i) scope->labels[i] = args[i];
   }
@@ -361,7 +361,7 @@ std::string Bench::Set(const std::vector<std::string>& w) {
   const std::string& what = w[1];
   if (what == "switches") {
     if (w.size() != 3 || ByteOf(w[2]) < 0 || w[2].size() != 2) return "usage: set switches HH";
-    auto* s = dynamic_cast<Switches*>(FindBoard("switches"));
+    auto* s = As<Switches>(FindBoard("switches"));
     if (s == nullptr) return "no switches board on the bench (wire switches PORT first)";
     bus_.Sync();
     s->Set(static_cast<uint8_t>(ByteOf(w[2])), bus_.now());
@@ -371,7 +371,7 @@ std::string Bench::Set(const std::vector<std::string>& w) {
   if (what == "knob") {
     if (w.size() != 4 || w[2].size() != 1 || w[2][0] < '0' || w[2][0] > '7' || w[3].size() != 2 || ByteOf(w[3]) < 0)
       return "usage: set knob N HH (N from 0 to 7)";
-    auto* a = dynamic_cast<Adc*>(FindBoard("adc"));
+    auto* a = As<Adc>(FindBoard("adc"));
     if (a == nullptr) return "no adc board on the bench (wire adc ... first)";
     a->SetKnob(w[2][0] - '0', static_cast<uint8_t>(ByteOf(w[3])));
     return {};
@@ -380,7 +380,7 @@ std::string Bench::Set(const std::vector<std::string>& w) {
     auto digit = [](const std::string& s, char hi) { return s.size() == 1 && s[0] >= '0' && s[0] <= hi; };
     if (w.size() != 5 || !digit(w[2], '3') || !digit(w[3], '3') || !digit(w[4], '1'))
       return "usage: set key R C 0|1 (R and C from 0 to 3)";
-    auto* k = dynamic_cast<Keys*>(FindBoard("keys"));
+    auto* k = As<Keys>(FindBoard("keys"));
     if (k == nullptr) return "no keys board on the bench (wire keys ROWS COLUMNS first)";
     bus_.Sync();
     k->Set(w[2][0] - '0', w[3][0] - '0', w[4][0] == '1', bus_.now());
@@ -447,8 +447,8 @@ std::string Bench::ScopeJson(Time from) {
     for (; it != t.points.end(); ++it) out += ",[" + std::to_string(it->first) + "," + std::to_string(it->second) + "]";
     out += "]}";
   };
-  if (auto* d = dynamic_cast<Dac*>(FindBoard("dac"))) add("dac", d->trace());
-  if (auto* s = dynamic_cast<Scope*>(FindBoard("scope")))
+  if (auto* d = As<Dac>(FindBoard("dac"))) add("dac", d->trace());
+  if (auto* s = As<Scope>(FindBoard("scope")))
     for (int i = 0; i < s->used; ++i) add(s->labels[static_cast<std::size_t>(i)], s->trace(i));
   return out + "]}";
 }
@@ -472,7 +472,7 @@ std::string Bench::SaveJson() const {
     if (d->PortCount() == 0) continue;
     if (!first) out += ',';
     first = false;
-    const auto* t = dynamic_cast<const I8253*>(d.get());
+    const auto* t = As<const I8253>(d.get());
     out += "{\"chip\":\"" + std::string(t == nullptr ? "8255" : t->is8254() ? "8254" : "8253") + "\",\"port\":\"" +
            Hex2(static_cast<unsigned>(d->port())) + "\"";
     if (t != nullptr) out += ",\"hz\":" + std::to_string(t->hz());
@@ -482,11 +482,11 @@ std::string Bench::SaveJson() const {
   AppendWires(out);
   out += "],\"inputs\":{";
   std::vector<std::string> inputs;
-  if (auto* s = dynamic_cast<Switches*>(FindBoard("switches"))) inputs.push_back("\"switches\":\"" + Hex2(s->value()) + "\"");
-  if (auto* a = dynamic_cast<Adc*>(FindBoard("adc")))
+  if (auto* s = As<Switches>(FindBoard("switches"))) inputs.push_back("\"switches\":\"" + Hex2(s->value()) + "\"");
+  if (auto* a = As<Adc>(FindBoard("adc")))
     for (int c = 0; c < 8; ++c)
       if (a->knob(c) != 0) inputs.push_back("\"knob" + std::to_string(c) + "\":\"" + Hex2(a->knob(c)) + "\"");
-  if (auto* k = dynamic_cast<Keys*>(FindBoard("keys")))
+  if (auto* k = As<Keys>(FindBoard("keys")))
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c)
         if (k->down(r, c)) inputs.push_back("\"key" + std::to_string(r) + std::to_string(c) + "\":1");

@@ -16,6 +16,7 @@ namespace lab {
 
 class Board : public Device {
  public:
+  Type type() const override { return Type::kBoard; }
   int PinCount() const override { return pins_; }
   std::string PinName(int pin) const override { return std::to_string(pin); }
   bool Pull(int) const override { return false; }
@@ -57,6 +58,8 @@ class Leds final : public Board {
 // 8 switches driving pins 0-7: a closed switch drives its line high.
 class Switches final : public Board {
  public:
+  static constexpr Type kType = Type::kSwitches;
+  Type type() const override { return kType; }
   Switches() : Board("switches", 8) {}
   bool Drives(int) const override { return true; }
   bool Level(int pin) const override { return (value_ >> pin) & 1; }
@@ -127,6 +130,8 @@ class Stepper final : public Board {
 // An 8-bit DAC on pins 0-7 into a scope: every value with its time.
 class Dac final : public Board {
  public:
+  static constexpr Type kType = Type::kDac;
+  Type type() const override { return kType; }
   Dac() : Board("dac", 8) {}
   void InputsChanged(Time now) override;
   void AppendJson(std::string& out) const override;
@@ -148,6 +153,8 @@ class Dac final : public Board {
 // EOC goes high.
 class Adc final : public Board {
  public:
+  static constexpr Type kType = Type::kAdc;
+  Type type() const override { return kType; }
   static constexpr Time kConversion = 307;  // 100 us at 3.072 MHz
   enum Pin { kData = 0, kAddress = 8, kStart = 11, kOe = 12, kEoc = 13, kPins = 14 };
   Adc() : Board("adc", kPins) {}
@@ -174,6 +181,8 @@ class Adc final : public Board {
 // pressed key of it sits on a low row, and high otherwise.
 class Keys final : public Board {
  public:
+  static constexpr Type kType = Type::kKeys;
+  Type type() const override { return kType; }
   Keys() : Board("keys", 8) {}
   bool Drives(int pin) const override { return pin >= 4; }
   bool Level(int pin) const override;
@@ -210,6 +219,8 @@ class Buzzer final : public Board {
 // Up to four lines as traces.
 class Scope final : public Board {
  public:
+  static constexpr Type kType = Type::kScope;
+  Type type() const override { return kType; }
   static constexpr int kTraces = 4;
   Scope() : Board("scope", kTraces) {}
   void InputsChanged(Time now) override;

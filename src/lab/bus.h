@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -34,10 +35,18 @@ inline constexpr double kProcessorHz = 3'072'000;
 inline constexpr Time kIoAt = 10;
 
 class Bus;
+class Board;
 
 class Device {
  public:
   virtual ~Device() = default;
+
+  // What the device is, for the bench's code that needs the chip or board
+  // itself: the kit is built without run-time type information (the page's
+  // size), so As<T>(device) asks this instead of a dynamic_cast.
+  enum class Type { kOther, kI8255, kI8253, kBoard, kSwitches, kAdc, kKeys, kDac, kScope };
+  virtual Type type() const { return Type::kOther; }
+  bool IsBoard() const { return type() >= Type::kBoard; }
 
   // "8255@80", "8253@84", "leds", "cpu".
   const std::string& name() const { return name_; }
@@ -89,6 +98,17 @@ class Device {
   Bus* bus_ = nullptr;
   std::vector<int> nets_;
 };
+
+// The device as a T (a chip or board class with its kType), or nullptr.
+template <class T>
+T* As(Device* d) {
+  if constexpr (std::is_same_v<std::remove_const_t<T>, Board>) return d != nullptr && d->IsBoard() ? static_cast<T*>(d) : nullptr;
+  else return d != nullptr && d->type() == T::kType ? static_cast<T*>(d) : nullptr;
+}
+template <class T>
+const T* As(const Device* d) {
+  return As<const T>(const_cast<Device*>(d));
+}
 
 // The processor's own lines as the bus drives them: TRAP and RST 7.5 on a
 // rising edge, RST 6.5 and 5.5 by their level (see Bus::LevelInterrupts).

@@ -46,6 +46,8 @@ namespace lab {
 
 class I8253 final : public Device {
  public:
+  static constexpr Type kType = Type::kI8253;
+  Type type() const override { return kType; }
   I8253(int port, long hz, bool is8254);
 
   // Pins 0-2 OUT0-2, 3-5 GATE0-2, 6-8 CLK0-2.

@@ -37,6 +37,8 @@ namespace lab {
 
 class I8255 final : public Device {
  public:
+  static constexpr Type kType = Type::kI8255;
+  Type type() const override { return kType; }
   explicit I8255(int port);
 
   // Pins 0-7 PA0-7, 8-15 PB0-7, 16-23 PC0-7.

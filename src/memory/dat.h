@@ -31,7 +31,7 @@ class CellObserver {
 
 class Dat {
  public:
-  explicit Dat(engine::PrefStore& store) : store_(store), cache_(dynamic_cast<engine::MemoryPrefStore*>(&store)) {}
+  explicit Dat(engine::PrefStore& store) : store_(store), cache_(store.AsMemory()) {}
   // The panel that shows error 04; until it is set, no error is shown.
   void SetErrorDisplay(ErrorDisplay* errors) { errors_ = errors; }
   engine::PrefStore& store() { return store_; }
