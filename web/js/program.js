@@ -508,10 +508,11 @@ function needs(ex) {
   return '';
 }
 
-function option(ex) {
+// The Bench's own menu leaves out what every one of its experiments needs.
+function option(ex, withNeeds = true) {
   const o = document.createElement('option');
   o.value = ex.file;
-  o.textContent = ex.title + (needs(ex) ? ` (${needs(ex)})` : '');
+  o.textContent = ex.title + (withNeeds && needs(ex) ? ` (${needs(ex)})` : '');
   return o;
 }
 
@@ -525,7 +526,7 @@ async function loadExamples() {
       if (ex.bench && !benchAvailable()) continue;
       examples.set(ex.file, ex);
       (ex.bench ? lab : select).appendChild(option(ex));
-      if (ex.bench) $('#bench-examples').appendChild(option(ex));
+      if (ex.bench) $('#bench-examples').appendChild(option(ex, false));
     }
     if (lab.children.length) select.appendChild(lab);
   } catch (e) {
