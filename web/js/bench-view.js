@@ -128,7 +128,10 @@ let chipCards = new Map();
 let lastTime = -1;
 
 export function initView() {
-  document.head.append(el('link', { rel: 'stylesheet', href: 'bench.css' }));
+  // The built page has the bench's rules in style.css already (they set
+  // --bench-sheet); a page served unbuilt links the bench's own sheet.
+  if (!getComputedStyle(document.documentElement).getPropertyValue('--bench-sheet').trim())
+    document.head.append(el('link', { rel: 'stylesheet', href: 'bench.css' }));
   root = $('#bench-view');
   boardsBox = el('div', { className: 'bench-boards' });
   chipsBox = el('div', { className: 'bench-chips' });

@@ -141,13 +141,36 @@ function foldExamples(src) {
   return { folded, index: Buffer.from(JSON.stringify(list)) };
 }
 
+// The simulator's style sheets in one: the sheets index.html links after
+// style.css, then the bench's (bench.css, which the bench's view links
+// itself when the page is served unbuilt), appended to style.css in that
+// order, the cascade's own; index.html then links style.css alone. One
+// file compresses better than five and costs one request.
+const LINKED_SHEET = /<link rel="stylesheet" href="([a-z-]+\.css)">\s*/g;
+function foldSheets(src) {
+  const html = fs.readFileSync(path.join(src, 'index.html'), 'utf8');
+  const linked = [...html.matchAll(LINKED_SHEET)].map((m) => m[1]);
+  if (linked[0] !== 'style.css') return { folded: new Set(), css: null, html: null };
+  const parts = [...linked.slice(1), 'bench.css'].filter((f) => fs.existsSync(path.join(src, f)));
+  const css = ['style.css', ...parts].map((f) => fs.readFileSync(path.join(src, f), 'utf8')).join('\n');
+  const kept = html.replace(LINKED_SHEET, (m, f) => (f === 'style.css' ? m : ''));
+  return { folded: new Set(parts), css, html: kept };
+}
+
 async function stage(src, out) {
   fs.mkdirSync(out, { recursive: true });
   const staged = await bundleModules(src, out);
   const examples = foldExamples(src);
+  const sheets = foldSheets(src);
   for (const f of filesUnder(src)) {
     if (f.startsWith('js/') && f.endsWith('.js')) continue;
-    if (examples.folded.has(f)) continue;
+    if (examples.folded.has(f) || sheets.folded.has(f)) continue;
+    if (sheets.css !== null && (f === 'style.css' || f === 'index.html')) {
+      const bytes = f === 'style.css' ? await minify(sheets.css, 'css') : squeezeHtml(sheets.html);
+      writeIfChanged(path.join(out, f), bytes);
+      staged.push(f);
+      continue;
+    }
     if (f === 'examples/index.json') {
       writeIfChanged(path.join(out, f), examples.index);
       staged.push(f);
