@@ -41,9 +41,11 @@ set(KIT85_WEB_LINK_FLAGS
   # and every browser the page runs in has TextDecoder.
   -sINCOMING_MODULE_JS_API=[]
   -sTEXTDECODER=2)
-# The link optimises at -O2 (the files compiled -Os keep their size
-# attributes through it), and Emscripten's loader script is minified after.
-target_link_options(kit85_web PRIVATE ${KIT85_WEB_LINK_FLAGS} -sMALLOC=emmalloc -flto -O2)
+# The link-time code generation optimises at -O3 (the files compiled -Os
+# keep their size attributes through it, the processors' -O3 files their
+# speed), while Emscripten's own passes over the wasm and its loader script
+# work for size (-Oz: 3 KB of the page), and the loader is minified after.
+target_link_options(kit85_web PRIVATE ${KIT85_WEB_LINK_FLAGS} -sMALLOC=emmalloc -flto -Oz -Wl,--lto-O3)
 
 # The exact 8085's benchmark in the browser (bench/exact_web.mjs): the
 # processor compiled as the page compiles it, in a module of its own beside
