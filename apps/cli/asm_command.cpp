@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -123,9 +124,11 @@ struct DisasmOptions {
 };
 
 int Disasm(const DisasmOptions& o) {
-  // Intel HEX when it starts with ':', raw bytes otherwise: the first byte
-  // sets the cap, so that an overlong file is refused unread.
+  // Intel HEX when its first line is a record (':' and hexadecimal digits),
+  // raw bytes otherwise: a binary may well start with 3Ah (LDA) too. The
+  // kind sets the cap, so that an overlong file is refused unread.
   std::string text;
+  bool hex = false;
   {
     FileProblem problem;
     const int fd = OpenRegularFile(o.file, problem);
@@ -133,8 +136,15 @@ int Disasm(const DisasmOptions& o) {
     struct stat st {};
     if (fd >= 0) {
       ::fstat(fd, &st);
-      if (::pread(fd, &first, 1, 0) != 1) first = 0;
+      char head[600];
+      const ssize_t n = ::pread(fd, head, sizeof head, 0);
       ::close(fd);
+      if (n > 0 && head[0] == ':') {
+        ssize_t i = 1;
+        while (i < n && std::isxdigit(static_cast<unsigned char>(head[i]))) ++i;
+        hex = i > 1 && (i == n || head[i] == '\r' || head[i] == '\n');
+      }
+      first = hex ? ':' : 0;
     }
     const uint32_t org = *AddressOf(o.org);
     if (fd >= 0 && first != ':' && org + static_cast<uint64_t>(st.st_size) > 0x10000) {
@@ -149,7 +159,7 @@ int Disasm(const DisasmOptions& o) {
   auto memory = std::make_unique<std::array<uint8_t, 0x10000>>();
   memory->fill(0);
   std::vector<bool> loaded(0x10000, false);
-  if (!text.empty() && text[0] == ':') {
+  if (hex) {
     const asm85::HexParse p = asm85::ParseIntelHex(text);
     if (!p.ok()) {
       std::cerr << Shown(o.file) << ':' << p.error.line << ": error: " << p.error.message << '\n';
@@ -220,7 +230,7 @@ void RegisterAsm(CLI::App& app, int& exitCode) {
 
 void RegisterDisasm(CLI::App& app, int& exitCode) {
   auto o = std::make_shared<DisasmOptions>();
-  CLI::App* cmd = app.add_subcommand("disasm", "Disassemble Intel HEX (first character ':') or raw bytes");
+  CLI::App* cmd = app.add_subcommand("disasm", "Disassemble Intel HEX (a first line that is a record) or raw bytes");
   cmd->add_option("FILE", o->file, "Intel HEX or a raw binary")->required()->type_name("");
   cmd->add_option("--org", o->org, "Where raw bytes start (default 0000)")->type_name("ADDR")->check(CheckAddress);
   cmd->add_option("--from", o->from, "First address to show")->type_name("ADDR")->check(CheckAddress);

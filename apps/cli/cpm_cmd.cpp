@@ -4,6 +4,8 @@
 #include <memory>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "command_line.h"
 #include "file_io.h"
 #include "i8085/cpm_board.h"
@@ -44,15 +46,20 @@ int RunCpm(const std::string& path, uint64_t maxSteps, std::ostream& out, std::o
   constexpr uint64_t kSlice = 1'000'000;
   std::string text;
   cpm::End end = cpm::End::kStepLimit;
+  bool endsLine = true;
   for (uint64_t limit = 0; limit < maxSteps;) {
     limit = maxSteps - limit > kSlice ? limit + kSlice : maxSteps;
     end = machine->Run(limit, text);
+    if (!text.empty()) endsLine = text.back() == '\n';
     out << text;
     out.flush();
     text.clear();
     if (end != cpm::End::kStepLimit) break;
   }
   const i8085::Registers& r = machine->cpu.regs;
+  // On a terminal the summary starts a line of its own, after a program
+  // whose output does not end one; piped, both streams stay as they are.
+  if (!endsLine && ::isatty(1) && ::isatty(2)) err << '\n';
   if (end == cpm::End::kStepLimit) {
     err << "kit85 cpm: stopped after " << maxSteps << " instructions (--max-steps)\n";
   } else if (end == cpm::End::kHalted) {

@@ -119,6 +119,9 @@ TEST_F(AsmCommand, DisassemblesHexAndRawBytesBackToTheSameBytes) {
   EXPECT_EQ(Kit("disasm raw.bin --org 1000 --from 1001 --to 1002").out, "1001  76        HLT\n1002  D3        DB 0D3H\n");
   EXPECT_EQ(Kit("disasm raw.bin --org 0xFFFE").code, 1);
   EXPECT_EQ(Kit("disasm raw.bin --org 12345").code, 2);
+  // A binary that starts with 3Ah (LDA, the character ':') is still bytes.
+  Write("lda.bin", std::string("\x3A\x50\x20\x76", 4));
+  EXPECT_EQ(Kit("disasm lda.bin --org 2000").out, "2000  3A 50 20  LDA 2050H\n2003  76        HLT\n");
   Write("bad.hex", ":0100000000FE\n");
   const Result bad = Kit("disasm bad.hex");
   EXPECT_EQ(bad.code, 1);
