@@ -49,14 +49,66 @@ std::string DelayJson(Dat& memory, uint16_t from, uint16_t to, double wantedMs) 
   }
   if (a != static_cast<uint32_t>(to) + steps.back().op->bytes)
     return "{\"error\":\"" + Hex4(to) + "h is not the start of an instruction of the loop\"}";
+  auto isJump = [](const OpcodeInfo& op) { return op.form == OperandForm::kA16 && op.name[0] == 'J'; };
+  auto target = [&byte](const Step& s) { return static_cast<uint32_t>(byte(s.at + 2) << 8 | byte(s.at + 1)); };
+  if (!isJump(*steps.back().op) || target(steps.back()) != from)
+    return "{\"error\":\"a loop closes with a jump back to its first address: " + Hex4(to) + "h holds " +
+           steps.back().op->name + ", not a jump to " + Hex4(from) + "h\"}";
+
+  // Loops inside the loop (a jump back within it, as the inner count of a
+  // nested delay): each runs the count loaded just before it (MVI r,N with
+  // r counted down inside), every pass but its last taking its jump.
+  struct Inner {
+    std::size_t first, last;
+    int64_t total;
+  };
+  std::vector<Inner> loopsInside;
+  for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+    if (!isJump(*steps[i].op)) continue;
+    const uint32_t t = target(steps[i]);
+    if (t < from || t > steps[i].at) continue;
+    std::size_t k = 0;
+    while (k < i && steps[k].at != t) ++k;
+    if (steps[k].at != t) return "{\"error\":\"the jump at " + Hex4(steps[i].at) + "h goes inside an instruction\"}";
+    for (const Inner& in : loopsInside)
+      if (k <= in.last) return "{\"error\":\"loops nested three deep: time the inner ones on their own\"}";
+    int64_t count = -1;
+    if (k >= 1) {
+      const OpcodeInfo& load = *steps[k - 1].op;
+      const bool byteCount = std::string_view(load.name) == "MVI";
+      const bool pairCount = std::string_view(load.name) == "LXI" && load.reg1 != Reg::kSP;
+      for (std::size_t j = k; j <= i && (byteCount || pairCount); ++j)
+        if (std::string_view(steps[j].op->name) == (byteCount ? "DCR" : "DCX") && steps[j].op->reg1 == load.reg1) {
+          const uint32_t at = steps[k - 1].at;
+          count = byteCount ? byte(at + 1) : byte(at + 2) << 8 | byte(at + 1);
+          if (count == 0) count = byteCount ? 256 : 65536;
+        }
+    }
+    if (count < 0)
+      return "{\"error\":\"the loop inside at " + Hex4(t) +
+             "h has no count loaded just before it (MVI r,N with DCR r in it, or LXI rp,N with DCX rp)\"}";
+    int64_t innerPass = 0;
+    for (std::size_t j = k; j <= i; ++j) innerPass += j == i ? steps[j].op->tstates_taken : steps[j].op->tstates;
+    loopsInside.push_back({k, i, count * innerPass - (steps[i].op->tstates_taken - steps[i].op->tstates)});
+  }
+  auto inside = [&loopsInside](std::size_t i) {
+    for (const Inner& in : loopsInside)
+      if (i >= in.first && i <= in.last) return true;
+    return false;
+  };
 
   std::string list;
   int pass = 0;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const OpcodeInfo& op = *steps[i].op;
     const bool last = i + 1 == steps.size();
-    const int t = last && Conditional(op) ? op.tstates_taken : op.tstates;
-    pass += t;
+    bool closesInner = false;
+    for (const Inner& in : loopsInside)
+      if (i == in.last) closesInner = true;
+    const int t = (last || closesInner) && Conditional(op) ? op.tstates_taken : op.tstates;
+    if (!inside(i)) pass += t;
+    for (const Inner& in : loopsInside)
+      if (i == in.first) pass += static_cast<int>(in.total);
     std::string text = op.name;
     if (op.form == OperandForm::kA16 || op.form == OperandForm::kPairD16) {
       text = op.mnemonic;
@@ -84,11 +136,21 @@ std::string DelayJson(Dat& memory, uint16_t from, uint16_t to, double wantedMs) 
   std::string counter = "null";
   int setup = 0;
   bool wide = false;
-  for (const Step& s : steps) {
+  std::string counterReg;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (inside(i)) continue;
+    const Step& s = steps[i];
     const std::string_view n = s.op->name;
-    if (n == "DCR" && s.op->reg1 != Reg::kM) counter = std::string("\"") + RegName(s.op->reg1) + "\"";
+    if (n == "DCR" && s.op->reg1 != Reg::kM) {
+      counterReg = RegName(s.op->reg1);
+      counter = "\"" + counterReg + "\"";
+      wide = false;
+    }
     if (n == "DCX" && s.op->reg1 != Reg::kSP) {
-      counter = std::string("\"") + RegName(s.op->reg1) + "\"";
+      counterReg = RegName(s.op->reg1);
+      // A pair counts as the pair: BC, DE, HL.
+      const char* pairs[] = {"BC", "DE", "HL"};
+      counter = std::string("\"") + pairs[s.op->reg1 == Reg::kB ? 0 : s.op->reg1 == Reg::kD ? 1 : 2] + "\"";
       wide = true;
     }
   }
@@ -98,7 +160,7 @@ std::string DelayJson(Dat& memory, uint16_t from, uint16_t to, double wantedMs) 
       const OpcodeInfo& op = table[byte(from - back)];
       const bool loads = (back == 2 && !wide && std::string_view(op.name) == "MVI") ||
                          (back == 3 && wide && std::string_view(op.name) == "LXI");
-      if (loads && counter == std::string("\"") + RegName(op.reg1) + "\"") setup = op.tstates;
+      if (loads && counterReg == RegName(op.reg1)) setup = op.tstates;
     }
   }
 
