@@ -40,7 +40,9 @@ i8085::Registers Scope::KitRegisters(const Exicuter& x) const {
 }
 
 void Scope::SessionStarted(Exicuter& x) {
+  // A new run or single stepping shows nothing of the one before it.
   bus_ = {};
+  flags_.reset();
   ++version_;
   if (shadow_ && x.model == CpuModel::kKit) {
     shadow_->Sync();

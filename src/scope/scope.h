@@ -37,7 +37,8 @@ class Scope final : public StepObserver {
   // The machine cycles of the last instruction stepped (empty before the
   // first).
   const i8085::BusRecord& bus() const { return bus_; }
-  // The working of the last stepped instruction that changed flags.
+  // The working of the last stepped instruction that changed flags, since
+  // the run or the single stepping began.
   const std::optional<FlagWork>& flags() const { return flags_; }
 
   // The shadow 8085 beside the kit's model: on from the machine as it

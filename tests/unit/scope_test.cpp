@@ -148,6 +148,23 @@ TEST(FlagWork, TheKitSideIsTheKitsOwnFlags) {
 
 namespace {
 
+// A new single stepping (or run) shows no working of the one before it.
+TEST(FlagWork, ANewSessionForgetsTheLastOne) {
+  Kit kit;
+  kit.Poke(0x2000, {"3C", "00"});  // INR A, NOP
+  kit.Press("Reset");
+  kit.Keys("2000");
+  kit.Press("SingleStepGo");
+  kit.Press("snglnext");
+  ASSERT_TRUE(kit.app->main()->scope->flags().has_value());
+  kit.Press("stopSinglestep");
+  kit.Press("Reset");
+  kit.Keys("2001");
+  kit.Press("SingleStepGo");
+  kit.Press("snglnext");
+  EXPECT_FALSE(kit.app->main()->scope->flags().has_value());
+}
+
 // The exact model's own accesses, in order, as the bus would carry them.
 struct RecordingBoard {
   struct Access {
