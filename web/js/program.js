@@ -646,7 +646,7 @@ async function openLink() {
 
 // On a wide screen the program editor has a column of its own beside the
 // console; on a narrower one it is a tab of the deck.
-const WIDE = '(min-width: 1400px)';
+const WIDE = '(min-width: 1500px)';
 
 function placePanel(wide) {
   const pane = $('#pane-program');
