@@ -126,6 +126,12 @@ test('the wiring is chosen pin by pin; bad wiring is refused with the kit\'s mes
   await page.fill('[aria-label="First port (hex)"]', '40');
   await page.click('button:has-text("Add chip")');
   await page.waitForFunction(() => !!window.kit85.bench().chips['8255@40']);
+  // The port field then suggests a block no chip holds: 80h, then 84h.
+  assert.equal(await page.inputValue('[aria-label="First port (hex)"]'), '80');
+  await page.click('button:has-text("Add chip")');
+  await page.waitForFunction(() => !!window.kit85.bench().chips['8255@80']);
+  assert.equal(await page.inputValue('[aria-label="First port (hex)"]'), '84');
+  await page.evaluate(() => window.kit85.benchLine('remove 8255@80'));
   // The LEDs on port B, then moved to port A by choosing that pin.
   await page.selectOption('[aria-label="Board to wire"]', 'leds');
   await page.selectOption('[aria-label="New wire: Pin"]', '8255@40.B');

@@ -157,10 +157,26 @@ export function initView() {
   frameHooks.push(frame);
 }
 
+// The port field suggests the first block of four ports from 80h that no
+// chip holds (and never the display's 18h), until the user types one.
+let portField = null;
+let portTyped = false;
+function freePort() {
+  const held = Object.values(state.chips || {}).map((c) => parseInt(c.port, 16));
+  const free = (p) => p !== 0x18 && !held.some((h) => h < p + 4 && p < h + 4);
+  for (let i = 0; i < 64; i++) {
+    const p = (0x80 + 4 * i) & 0xFF;
+    if (free(p)) return p.toString(16).toUpperCase().padStart(2, '0');
+  }
+  return '80';
+}
+
 function chipForm() {
   const chip = el('select', { className: 'prog-select', 'aria-label': 'Chip' });
   for (const [v, t] of [['8255', '8255 PPI'], ['8253', '8253 timer'], ['8254', '8254 timer']]) chip.append(el('option', { value: v, text: t }));
   const port = el('input', { className: 'addr-input', maxlength: '2', value: '80', autocomplete: 'off', spellcheck: 'false', 'aria-label': 'First port (hex)' });
+  portField = port;
+  port.addEventListener('input', () => { portTyped = true; });
   const hz = el('input', { className: 'addr-input bench-hz', value: '1536000', inputmode: 'numeric', autocomplete: 'off', 'aria-label': 'Timer clock (Hz)', hidden: '' });
   chip.addEventListener('change', () => { hz.hidden = chip.value === '8255'; });
   const form = el('form', { className: 'bench-add', 'aria-label': 'Add a chip' }, [
@@ -171,7 +187,10 @@ function chipForm() {
     ev.preventDefault();
     const p = port.value.trim().toUpperCase().padStart(2, '0');
     const line = `device ${chip.value} ${p}` + (chip.value === '8255' ? '' : ` ${hz.value.trim()}`);
-    say(benchLine(line), `An ${chip.value} at ${p}h.`);
+    const r = benchLine(line);
+    if (r === 'ok') portTyped = false;
+    say(r, `An ${chip.value} at ${p}h.`);
+    if (r === 'ok' && portField) portField.value = freePort();
   });
   return form;
 }
@@ -180,6 +199,7 @@ function chipForm() {
 function rebuild() {
   state = benchState();
   pins = pinsOf(state.chips);
+  if (portField && !portTyped) portField.value = freePort();
   buildChips();
   buildWires();
   buildAddWire();
