@@ -5,7 +5,7 @@
 // source, and in share links. The Bench tab's view (bench-view.js) loads
 // the first time there is a bench to show.
 import { page, $, frameHooks } from './context.js';
-import { selectTab } from './input.js';
+import { placeTabPanel } from './input.js';
 
 const BENCH_KEY = 'kit85:page.bench';
 // A bench file is a few hundred characters; a longer one did not come
@@ -119,26 +119,8 @@ function showView() {
 const WIDE = '(min-width: 1900px)';
 
 function placePanel(wide) {
-  const pane = $('#bench');
-  const tab = $('#tab-bench');
-  const column = $('#bench-column');
-  if (wide) {
-    if (tab.getAttribute('aria-selected') === 'true') selectTab($('#tab-console'));
-    tab.hidden = true;
-    pane.removeAttribute('role');
-    pane.removeAttribute('aria-labelledby');
-    column.appendChild(pane);
-    column.hidden = false;
-    pane.hidden = false;
-    showView();
-  } else {
-    $('#pane-memory').before(pane);
-    column.hidden = true;
-    tab.hidden = false;
-    pane.setAttribute('role', 'tabpanel');
-    pane.setAttribute('aria-labelledby', 'tab-bench');
-    pane.hidden = tab.getAttribute('aria-selected') !== 'true';
-  }
+  placeTabPanel({ pane: $('#bench'), tab: $('#tab-bench'), column: $('#bench-column'), home: (p) => $('#pane-memory').before(p) }, wide);
+  if (wide) showView();
 }
 
 export function benchShown() {

@@ -110,6 +110,29 @@ function onInput(ev) {
   apply();
 }
 
+// A panel that is a tab of the deck on a narrow screen and a column of its
+// own on a wide one: `wide` moves the pane into `column` (its tab hidden, a
+// selected tab giving way to the console), narrow puts it back with `home`
+// (pane => its place in the deck) as a tab panel again.
+export function placeTabPanel({ pane, tab, column, home }, wide) {
+  if (wide) {
+    if (tab.getAttribute('aria-selected') === 'true') selectTab($('#tab-console'));
+    tab.hidden = true;
+    pane.removeAttribute('role');
+    pane.removeAttribute('aria-labelledby');
+    column.appendChild(pane);
+    column.hidden = false;
+    pane.hidden = false;
+  } else {
+    home(pane);
+    column.hidden = true;
+    tab.hidden = false;
+    pane.setAttribute('role', 'tabpanel');
+    pane.setAttribute('aria-labelledby', tab.id);
+    pane.hidden = tab.getAttribute('aria-selected') !== 'true';
+  }
+}
+
 export function selectTab(tab, { reveal = false } = {}) {
   // A hidden tab's panel is on show elsewhere (the program editor's column
   // on a wide screen): it is left as it is.

@@ -15,7 +15,7 @@
 import { page, $, pageOps, frameHooks } from './context.js';
 import { apply } from './changes.js';
 import { click } from './sound.js';
-import { selectTab } from './input.js';
+import { selectTab, placeTabPanel } from './input.js';
 import { SHARE_PREFIX, ShareError, encodeProgram, decodeProgram } from './share.js';
 import { withStoreLock, sourceRefused } from './store-sync.js';
 import { benchAvailable, benchEmpty, benchFile, benchStatus, loadBench } from './bench.js';
@@ -649,25 +649,7 @@ async function openLink() {
 const WIDE = '(min-width: 1500px)';
 
 function placePanel(wide) {
-  const pane = $('#pane-program');
-  const tab = $('#tab-program');
-  const column = $('#program-column');
-  if (wide) {
-    if (tab.getAttribute('aria-selected') === 'true') selectTab($('#tab-console'));
-    tab.hidden = true;
-    pane.removeAttribute('role');
-    pane.removeAttribute('aria-labelledby');
-    column.appendChild(pane);
-    column.hidden = false;
-    pane.hidden = false;
-  } else {
-    $('#pane-console').after(pane);
-    column.hidden = true;
-    tab.hidden = false;
-    pane.setAttribute('role', 'tabpanel');
-    pane.setAttribute('aria-labelledby', 'tab-program');
-    pane.hidden = tab.getAttribute('aria-selected') !== 'true';
-  }
+  placeTabPanel({ pane: $('#pane-program'), tab: $('#tab-program'), column: $('#program-column'), home: (p) => $('#pane-console').after(p) }, wide);
   if (editor) editor.refresh();
 }
 
