@@ -293,11 +293,21 @@ void SqliteStore::Write(std::string_view key, bool isInt, int32_t intValue, std:
 }
 
 void SqliteStore::SetString(std::string_view key, std::string_view value) {
+  Settle();
   Write(key, false, 0, value);
   MemoryPrefStore::SetString(key, value);
 }
 
+void SqliteStore::SetCell(uint16_t cell, const char (&text)[2]) {
+  Settle();
+  char key[8];
+  KeyOfCell(cell, key);
+  Write(std::string_view(key, 8), false, 0, std::string_view(text, 2));
+  MemoryPrefStore::SetCell(cell, text);
+}
+
 void SqliteStore::SetInt(std::string_view key, int32_t value) {
+  Settle();
   Write(key, true, value, {});
   MemoryPrefStore::SetInt(key, value);
 }
@@ -314,6 +324,7 @@ void SqliteStore::Erase(std::string_view key) {
 }
 
 void SqliteStore::DeleteAll() {
+  Settle();
   Begin();
   Exec("DELETE FROM entries");
   MemoryPrefStore::DeleteAll();
@@ -324,7 +335,7 @@ void SqliteStore::RollBack() {
   if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void SqliteStore::EndFrame() {
+void SqliteStore::Commit() {
   if (!inTransaction_) return;
   try {
     Exec("COMMIT");

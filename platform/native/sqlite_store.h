@@ -1,9 +1,11 @@
 // The native preference store: SQLite in WAL mode, with every entry also
 // kept in memory so that a read is a hash probe.
 //
-// Each write reaches SQLite at once, inside the frame's transaction; the
-// transaction commits at the end of the frame and when the store closes,
-// so a crash loses at most the last frame. A file that is not a kit store
+// Each write reaches SQLite inside the frame's transaction (a write of a
+// memory cell when the kit's memory gives it over, before anything reads
+// the store and by the frame's end at the latest); the transaction commits
+// at the end of the frame and when the store closes, so a crash loses at
+// most the last frame. A file that is not a kit store
 // is refused and never touched.
 //
 // One process at a time holds a store: it keeps an exclusive flock on the
@@ -50,11 +52,16 @@ class SqliteStore : public engine::MemoryPrefStore {
   SqliteStore& operator=(const SqliteStore&) = delete;
 
   void SetString(std::string_view key, std::string_view value) override;
+  void SetCell(uint16_t cell, const char (&text)[2]) override;
   void SetInt(std::string_view key, int32_t value) override;
   void Erase(std::string_view key) override;
   void DeleteAll() override;
+
+ protected:
   // Commits the frame's writes.
-  void EndFrame() override;
+  void Commit() override;
+
+ public:
 
   const std::string& path() const { return path_; }
   // The store's files, which nothing else may write: the store, SQLite's

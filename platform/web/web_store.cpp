@@ -206,7 +206,7 @@ std::string WebPrefStore::PageValue(int page) const {
 }
 
 void WebPrefStore::TouchCell(uint16_t cell) {
-  const bool wasPending = pending();
+  const bool wasPending = Waiting();
   if (touched_[cell]) return;
   touched_[cell] = true;
   if (!cellBefore_) cellBefore_ = std::make_unique<CellBefore[]>(0x10000);
@@ -277,7 +277,7 @@ void WebPrefStore::Touch(std::string_view key) {
   }
   const std::string k(key);
   if (keyBefore_.count(k)) return;
-  const bool wasPending = pending();
+  const bool wasPending = Waiting();
   Before& b = keyBefore_[k];
   if (const engine::PrefEntry* e = Find(key)) {
     b.had = true;
@@ -287,12 +287,25 @@ void WebPrefStore::Touch(std::string_view key) {
   if (!wasPending) js_store_pending();
 }
 
+void WebPrefStore::WritesHeld() {
+  if (!Waiting()) js_store_pending();
+  flushAsked_ = true;
+}
+
 void WebPrefStore::SetString(std::string_view key, std::string_view value) {
+  Settle();
   Touch(key);
   MemoryPrefStore::SetString(key, value);
 }
 
+void WebPrefStore::SetCell(uint16_t cell, const char (&text)[2]) {
+  Settle();
+  TouchCell(cell);
+  MemoryPrefStore::SetCell(cell, text);
+}
+
 void WebPrefStore::SetInt(std::string_view key, int32_t value) {
+  Settle();
   Touch(key);
   MemoryPrefStore::SetInt(key, value);
 }
@@ -304,6 +317,7 @@ void WebPrefStore::Erase(std::string_view key) {
 }
 
 void WebPrefStore::DeleteAll() {
+  Settle();
   MemoryPrefStore::DeleteAll();
   ClearPending();
   for (std::string& p : storedPages_) p.clear();
@@ -319,9 +333,11 @@ void WebPrefStore::ClearPending() {
   oddBefore_.clear();
   dirtyKeys_.clear();
   keyBefore_.clear();
+  flushAsked_ = false;
 }
 
 std::vector<WebPrefStore::Moved> WebPrefStore::Changed(std::string_view key, const std::string* stored) {
+  Settle();
   std::vector<Moved> moved;
   if (const int page = PageOf(key); page >= 0) {
     TakePage(page, stored, moved);
@@ -344,6 +360,7 @@ std::vector<WebPrefStore::Moved> WebPrefStore::Changed(std::string_view key, con
 }
 
 void WebPrefStore::Reload() {
+  Settle();
   MemoryPrefStore::DeleteAll();
   ClearPending();
   for (std::string& p : storedPages_) p.clear();
@@ -391,6 +408,7 @@ void WebPrefStore::DropOwnKeys(const std::vector<uint16_t>& cells) {
 }
 
 std::vector<WebPrefStore::Moved> WebPrefStore::Flush() {
+  Settle();
   std::vector<Moved> moved;
   std::vector<std::string> refused;
   // The pending cells, page by page.
@@ -454,6 +472,7 @@ std::vector<WebPrefStore::Moved> WebPrefStore::Flush() {
 }
 
 bool WebPrefStore::FlushAll(std::vector<Moved>& moved, std::vector<std::string>& refused) {
+  Settle();
   // The pages written so far, with what local storage held before.
   std::vector<std::pair<int, std::string>> written;
   bool failed = false;

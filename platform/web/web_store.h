@@ -2,8 +2,10 @@
 // kit's own key prefix, so that deleting every entry deletes only the kit's.
 //
 // The entries live in memory (a Load is a lookup), and a write changes the
-// memory at once; what changed reaches local storage when the page flushes
-// the store, once a frame and when the page is hidden or closed (Flush).
+// memory at once (a memory cell's when the kit's memory gives it over,
+// before anything reads the store and by the frame's end at the latest);
+// what changed reaches local storage when the page flushes the store, once
+// a frame and when the page is hidden or closed (Flush).
 // A write of local storage costs the same whatever it holds, and a running
 // program writes thousands of cells a frame, so the 65,536 memory cells are
 // kept in pages of 256: the entry "mem.20" holds cells 2000h to 20FFh. A
@@ -50,6 +52,7 @@ class WebPrefStore : public engine::MemoryPrefStore {
   WebPrefStore();
 
   void SetString(std::string_view key, std::string_view value) override;
+  void SetCell(uint16_t cell, const char (&text)[2]) override;
   void SetInt(std::string_view key, int32_t value) override;
   void Erase(std::string_view key) override;
   void DeleteAll() override;
@@ -76,7 +79,10 @@ class WebPrefStore : public engine::MemoryPrefStore {
   void Reload();
 
   // True while something written is not in local storage yet.
-  bool pending() const { return !dirtyPages_.empty() || !dirtyKeys_.empty(); }
+  bool pending() const {
+    Settle();
+    return !dirtyPages_.empty() || !dirtyKeys_.empty();
+  }
   // Writes what changed since the last flush to local storage. Each page
   // or entry that the browser refuses is undone in memory and its keys
   // told to the page as not saved.
@@ -118,11 +124,17 @@ class WebPrefStore : public engine::MemoryPrefStore {
   std::vector<uint16_t> Folded(int page) const;
   void DropOwnKeys(const std::vector<uint16_t>& cells);
   void ClearPending();
+  // Something waits for a flush that the page was asked for: written
+  // pages or keys, or memory cells whose writes the kit still holds.
+  bool Waiting() const { return !dirtyPages_.empty() || !dirtyKeys_.empty() || flushAsked_; }
+  void WritesHeld() override;
   // Tells the page which keys were not saved.
   void Report(const std::vector<std::string>& refused);
   void ReadAll();
 
   int skipped_ = 0;
+  // The page was asked for a flush for writes the kit held back.
+  bool flushAsked_ = false;
   // The pages and other keys written since the last flush, with what each
   // entry held before.
   std::vector<int> dirtyPages_;

@@ -29,6 +29,10 @@ std::size_t StoreBytes(Dat& dat, const std::vector<Segment>& segments) {
 }
 
 uint8_t PeekCell(Dat& dat, uint16_t address) {
+  const CellState cell = dat.StateOf(address);
+  if (cell.kind == CellState::kNone) return 0;
+  if (cell.kind == CellState::kText)
+    return static_cast<uint8_t>(Hexconverter::equiNum(cell.text[0]) * 16 + Hexconverter::equiNum(cell.text[1]));
   const engine::PrefEntry* e = dat.store().FindCell(address);
   if (e == nullptr || e->isInt) return 0;
   const std::string& t = e->text;

@@ -240,18 +240,36 @@ void Debugger::BeforePortWrite(int port) {
   }
 }
 
-void Debugger::BeforeCellWrite(std::string_view key, std::string_view value) {
-  const int cell = CellOf(key);
-  const engine::PrefEntry* old = cell >= 0 ? store_.FindCell(static_cast<uint16_t>(cell)) : store_.Find(key);
-  if (cell >= 0 && Visible(old) != value) MarkChanged(static_cast<uint16_t>(cell));
+void Debugger::BeforeCellWrite(uint16_t cell, CellState before, std::string_view value) {
+  if (before.kind == CellState::kOther) {
+    // An entry that no write of the kit makes: the store has it.
+    if (const engine::PrefEntry* old = store_.FindCell(cell)) {
+      if (Visible(old) != value) MarkChanged(cell);
+      if (!Journaling() || (!old->isInt && old->text == value)) return;
+      history_.Entry(CellKey(cell), true, old->isInt, old->intValue, old->text);
+      return;
+    }
+    before.kind = CellState::kNone;
+  }
+  const bool had = before.kind == CellState::kText;
+  const bool same = had && before.text[0] == value[0] && before.text[1] == value[1];
+  const bool looksSame = same || (!had && value == "00");
+  if (!looksSame) MarkChanged(cell);
+  if (!Journaling() || same) return;
+  if (had) {
+    history_.CellText(cell, before.text[0], before.text[1]);
+  } else {
+    history_.CellAbsent(cell);
+  }
+}
+
+void Debugger::BeforeEntryWrite(std::string_view key, std::string_view value) {
   if (!Journaling()) return;
-  if (old != nullptr && !old->isInt && old->text == value) return;
-  if (cell >= 0 && old == nullptr) {
-    history_.CellAbsent(static_cast<uint16_t>(cell));
-  } else if (cell >= 0 && !old->isInt && old->text.size() == 2) {
-    history_.CellText(static_cast<uint16_t>(cell), old->text[0], old->text[1]);
-  } else if (old == nullptr) {
+  const engine::PrefEntry* old = store_.Find(key);
+  if (old == nullptr) {
     history_.Entry(key, false, false, 0, {});
+  } else if (!old->isInt && old->text == value) {
+    return;
   } else {
     history_.Entry(key, true, old->isInt, old->intValue, old->text);
   }

@@ -116,7 +116,8 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   void ConsoleDropping(std::string_view line) override;
   void BeforePortWrite(int port) override;
   // CellObserver.
-  void BeforeCellWrite(std::string_view key, std::string_view value) override;
+  void BeforeCellWrite(uint16_t cell, CellState before, std::string_view value) override;
+  void BeforeEntryWrite(std::string_view key, std::string_view value) override;
   void BeforeDeleteAll() override;
 
  private:

@@ -181,10 +181,8 @@ class Watch final : public StepHooks, public CellObserver {
   void ConsoleDropping(std::string_view) override {}
   void BeforePortWrite(int port) override { port_ = port; }
 
-  void BeforeCellWrite(std::string_view key, std::string_view) override {
-    const int cell = CellOfKey(key);
-    if (cell >= 0) writes_.push_back(static_cast<uint16_t>(cell));
-  }
+  void BeforeCellWrite(uint16_t cell, CellState, std::string_view) override { writes_.push_back(cell); }
+  void BeforeEntryWrite(std::string_view, std::string_view) override {}
   void BeforeDeleteAll() override {}
 
  private:

@@ -7,56 +7,53 @@
 
 // The register, memory and immediate forms. The operand is read before A is
 // written: for "ADD A" both operands are the text of A.
-void KitModel::op_alu(AluOp op, std::string_view operand) {
-  const int32_t a = ValueOf(A);
-  const int32_t v = ValueOf(operand);
+void KitModel::op_alu(AluOp op, const ShortText& operand) {
+  const int32_t a = ValueOfReg(A);
+  const int32_t v = ValueOfReg(operand);
   switch (op) {
     case AluOp::kAdd: A = Add(a, v, 0); break;
     case AluOp::kAdc: A = Add(a, v, Car); break;
     case AluOp::kSub: A = Sub(a, v, 0); break;
     case AluOp::kSbb: A = Sub(a, v, Car); break;
-    case AluOp::kAna:
-      A = Hexconverter::Tohexadecimal(BinConvert::Tointeger(BinConvert::AND(A, operand, *this)));
-      break;
-    case AluOp::kXra: A = BinConvert::XOR(A, operand, *this); break;
-    case AluOp::kOra: A = BinConvert::OR(A, operand, *this); break;
-    case AluOp::kCmp: Temp_Register = Sub(a, v, 0); break;
+    // The logical operations take the low eight bits of each value; the
+    // result comes back in the short form ("5").
+    case AluOp::kAna: A = ByteText(static_cast<int32_t>(BinConvert::AndBytes(a & 0xFF, v & 0xFF, *this))); break;
+    case AluOp::kXra: A = ByteText(static_cast<int32_t>(BinConvert::XorBytes(a & 0xFF, v & 0xFF, *this))); break;
+    case AluOp::kOra: A = ByteText(static_cast<int32_t>(BinConvert::OrBytes(a & 0xFF, v & 0xFF, *this))); break;
+    case AluOp::kCmp: Sub(a, v, 0); break;
   }
   pointer = next_;
 }
 
 void KitModel::op_inr(ShortText& r) {
-  r = Add(ValueOf(r), 1, 0);
+  r = Add(ValueOfReg(r), 1, 0);
   pointer = next_;
 }
 
 void KitModel::op_inr_m() {
-  SetMdat(Add(ValueOf(getMdat()), 1, 0));
+  SetMdat(Add(ValueOfReg(getMdat()), 1, 0));
   pointer = next_;
 }
 
 void KitModel::op_dcr(ShortText& r) {
-  r = Sub(ValueOf(r), 1, 0);
+  r = Sub(ValueOfReg(r), 1, 0);
   pointer = next_;
 }
 
 void KitModel::op_dcr_m() {
-  SetMdat(Sub(ValueOf(getMdat()), 1, 0));
+  SetMdat(Sub(ValueOfReg(getMdat()), 1, 0));
   pointer = next_;
 }
 
-// After INX and DCX both registers of the pair hold two characters.
+// After INX and DCX both registers of the pair hold two characters: the
+// pair's four widened characters as a value, one up or down, in 16 bits.
 void KitModel::op_inx(ShortText& hi, ShortText& lo) {
-  Temp_Register = INX(PairText(hi, lo));
-  hi = Temp_Register.substr(0, 2);
-  lo = Temp_Register.substr(2, 2);
+  SetPair(hi, lo, (ValueOfWord4(PairWord(hi, lo)) + 1) & 0xFFFF);
   pointer = next_;
 }
 
 void KitModel::op_dcx(ShortText& hi, ShortText& lo) {
-  Temp_Register = DCX(PairText(hi, lo));
-  hi = Temp_Register.substr(0, 2);
-  lo = Temp_Register.substr(2, 2);
+  SetPair(hi, lo, (ValueOfWord4(PairWord(hi, lo)) - 1) & 0xFFFF);
   pointer = next_;
 }
 
@@ -72,8 +69,7 @@ void KitModel::op_daa() {
 
 // The eight bits of A inverted; no flag changes.
 void KitModel::op_cma() {
-  A = Hexconverter::Tohexadecimal(
-      BinConvert::Tointeger(BinConvert::complement(BinConvert::ToBin(ValueOf(A), true, false))));
+  A = ByteText(~ValueOfReg(A) & 0xFF);
   pointer = next_;
 }
 

@@ -50,23 +50,39 @@ void KitModel::op_ret(bool taken) {
 
 void KitModel::op_rst(int n) { pointer = 0x2000 + 8 * n; }
 
-void KitModel::op_pchl() { pointer = ValueOf(PairText(H, L)); }
+void KitModel::op_pchl() { pointer = ValueOfWord4(PairWord(H, L)); }
+
+namespace {
+
+std::string_view WordText(const uint32_t& word) { return std::string_view(reinterpret_cast<const char*>(&word), 4); }
+
+}  // namespace
 
 void KitModel::op_push(const ShortText& hi, const ShortText& lo) {
   if (StackFull(MPstack.size())) return;
-  PUSHST(PairText(hi, lo));
+  const uint32_t pair = PairWord(hi, lo);
+  PUSHST(WordText(pair));
   pointer = next_;
 }
 
 void KitModel::op_push_psw() {
   if (StackFull(MPstack.size())) return;
-  PUSHST(PairText(A, GETPSW()));
+  const uint32_t pair = static_cast<uint32_t>(A.Widened2()) | static_cast<uint32_t>(HexPair(PSWValue())) << 16;
+  PUSHST(WordText(pair));
   pointer = next_;
 }
 
 // Every data entry has four characters (pair texts, 16-bit operands and
 // their successors), and an empty stack pops "0000".
 void KitModel::op_pop(ShortText& hi, ShortText& lo) {
+  if (!MPstack.empty() && MPstack.back().size() == 4) {
+    const std::string& top = MPstack.back();
+    hi.assign(top.data(), 2);
+    lo.assign(top.data() + 2, 2);
+    MPstack.pop_back();
+    pointer = next_;
+    return;
+  }
   Temp_Register = POPST();
   hi = Temp_Register.substr(0, 2);
   lo = Temp_Register.substr(2, 2);
@@ -82,7 +98,8 @@ void KitModel::op_pop_psw() {
 
 void KitModel::op_xthl() {
   Temp_Register = POPST();
-  PUSHST(PairText(H, L));
+  const uint32_t pair = PairWord(H, L);
+  PUSHST(WordText(pair));
   H = Temp_Register.substr(0, 2);
   L = Temp_Register.substr(2, 2);
   pointer = next_;
@@ -90,14 +107,15 @@ void KitModel::op_xthl() {
 
 void KitModel::op_sphl() {
   if (StackFull(MPstack.size())) return;
-  PUSHST(PairText(H, L));
+  const uint32_t pair = PairWord(H, L);
+  PUSHST(WordText(pair));
   pointer = next_;
 }
 
 void KitModel::op_lxi_sp() {
   if (StackFull(MPstack.size())) return;
-  Temp_Register = Target();
-  PUSHST(Temp_Register);
+  const uint32_t target = TargetWord();
+  PUSHST(WordText(target));
   pointer = next_;
 }
 

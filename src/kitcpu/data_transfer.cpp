@@ -44,50 +44,45 @@ void KitModel::op_lxi(ShortText& hi, ShortText& lo) {
 }
 
 void KitModel::op_ldax(const ShortText& hi, const ShortText& lo) {
-  A = board_.Load(PairText(hi, lo));
+  A = LoadAt(PairWord(hi, lo));
   pointer = next_;
 }
 
 void KitModel::op_stax(const ShortText& hi, const ShortText& lo) {
-  board_.Save(PairText(hi, lo), A);
+  SaveAt(PairWord(hi, lo), A);
   pointer = next_;
 }
 
 void KitModel::op_lda() {
-  char target[4], cell[2];
-  TargetChars(target);
-  A = board_.Load(std::string_view(target, 4), cell);
+  A = LoadAt(TargetWord());
   pointer = next_;
 }
 
 void KitModel::op_sta() {
-  char target[4];
-  TargetChars(target);
-  board_.Save(std::string_view(target, 4), A);
+  SaveAt(TargetWord(), A);
   pointer = next_;
 }
 
 // The second cell is the first one's address + 1, without leading zeros;
-// FFFFh + 1 names cell 0000.
+// FFFFh + 1 names cell 0000. The address's characters count as digits
+// (each one that is no digit as 0), so the second cell is always a
+// regular one.
 void KitModel::op_lhld() {
-  const std::string address = Target();
-  L = board_.Load(address);
-  Temp_Register = Hexconverter::Tohexadecimal(Hexconverter::Tointeger(address) + 1);
-  H = board_.Load(Temp_Register);
+  const uint32_t address = TargetWord();
+  L = LoadAt(address);
+  H = ShortText::Two(board_.LoadWord(static_cast<uint16_t>(ValueOfWord4(address) + 1)));
   pointer = next_;
 }
 
 void KitModel::op_shld() {
-  const std::string address = Target();
-  board_.Save(address, L);
-  Temp_Register = Hexconverter::Tohexadecimal(Hexconverter::Tointeger(address) + 1);
-  board_.Save(Temp_Register, H);
+  const uint32_t address = TargetWord();
+  SaveAt(address, L);
+  board_.SaveCell(static_cast<uint16_t>(ValueOfWord4(address) + 1), H);
   pointer = next_;
 }
 
 void KitModel::op_xchg() {
   H.swap(D);
-  Temp_Register = L;
   L.swap(E);
   pointer = next_;
 }

@@ -18,9 +18,7 @@ namespace {
 // to the undefined opcode.
 inline int OpcodeByte(std::string_view opcd) {
   if (opcd.size() != 2) return -1;
-  const char c0 = opcd[0], c1 = opcd[1];
-  if (!Hexconverter::IsHexDigit(c0) || !Hexconverter::IsHexDigit(c1)) return -1;
-  return Hexconverter::equiNum(c0) * 16 + Hexconverter::equiNum(c1);
+  return Hexconverter::ByteOf(opcd[0], opcd[1]);
 }
 
 constexpr std::array<uint8_t, 256> kLength = opcode_rows::Lengths(CpuModel::kKit);
@@ -285,47 +283,26 @@ int KitModel::exe(std::string_view opcd) {
   return op;
 }
 
-// The store widens the address as Tohexadecimal4D does: past FFFFh the
-// operand comes from cell 0000.
-ShortText KitModel::Operand(int k) {
+// Dat widens the address as Tohexadecimal4D does: past FFFFh the operand
+// comes from cell 0000.
+uint16_t KitModel::OperandWordFar(int32_t address) {
   char chars[2];
-  return ShortText(OperandChars(k, chars));
+  board_.Load(AddressText(address), chars);
+  uint16_t w;
+  std::memcpy(&w, chars, 2);
+  return w;
 }
 
-std::string_view KitModel::OperandChars(int k, char (&out)[2]) {
-  const int32_t address = pointer + k;
-  if (address >= 0 && address <= 0xFFFF) return board_.LoadCell(static_cast<uint16_t>(address), out);
-  const std::string text = board_.Load(AddressText(address));
-  out[0] = text[0];
-  out[1] = text[1];
-  return std::string_view(out, 2);
+ShortText KitModel::LoadAtText(uint32_t address) {
+  char text[4], cell[2];
+  std::memcpy(text, &address, 4);
+  return ShortText(board_.Load(std::string_view(text, 4), cell));
 }
 
-std::string KitModel::Target() {
-  char target[4];
-  TargetChars(target);
-  return std::string(target, 4);
-}
-
-void KitModel::TargetChars(char (&out)[4]) {
-  char low[2], high[2];
-  OperandChars(1, low);
-  OperandChars(2, high);
-  out[0] = high[0], out[1] = high[1], out[2] = low[0], out[3] = low[1];
-}
-
-int32_t KitModel::TargetValue() {
-  char low[2], high[2];
-  OperandChars(1, low);
-  OperandChars(2, high);
-  return Hexconverter::equiNum(high[0]) << 12 | Hexconverter::equiNum(high[1]) << 8 |
-         Hexconverter::equiNum(low[0]) << 4 | Hexconverter::equiNum(low[1]);
-}
-
-std::string KitModel::PairText(std::string_view hi, std::string_view lo) {
-  char pair[4];
-  PairChars(hi, lo, pair);
-  return std::string(pair, 4);
+void KitModel::SaveAtText(uint32_t address, std::string_view value) {
+  char text[4];
+  std::memcpy(text, &address, 4);
+  board_.Save(std::string_view(text, 4), value);
 }
 
 void KitModel::PairChars(std::string_view hi, std::string_view lo, char out[4]) {
@@ -344,18 +321,9 @@ void KitModel::PairChars(std::string_view hi, std::string_view lo, char out[4]) 
   std::memcpy(out, &word, 4);
 }
 
-ShortText KitModel::getMdat() {
-  char address[4];
-  PairChars(H, L, address);
-  char cell[2];
-  return ShortText(board_.Load(std::string_view(address, 4), cell));
-}
+ShortText KitModel::getMdat() { return LoadAt(PairWord(H, L)); }
 
-void KitModel::SetMdat(std::string_view dat) {
-  char address[4];
-  PairChars(H, L, address);
-  board_.Save(std::string_view(address, 4), dat);
-}
+void KitModel::SetMdat(std::string_view dat) { SaveAt(PairWord(H, L), dat); }
 
 void KitModel::Undefined() {
   board_.Error("03", "\nError: Hexcode error at : " + Hexconverter::Tohexadecimal4D(pointer));

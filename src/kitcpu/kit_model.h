@@ -41,19 +41,19 @@ class Exicuter;
 static_assert(std::endian::native == std::endian::little, "texts are put together a word at a time");
 
 // What the kit model may do to the board. The memory goes straight to the
-// store (every instruction reads through it, so these calls are inline);
-// the rest, rare by comparison, is the monitor's (exicuter.cpp).
+// kit's cells (every instruction reads through it, so these calls are
+// inline); the rest, rare by comparison, is the monitor's (exicuter.cpp).
 class KitModelBoard {
  public:
   KitModelBoard(Exicuter& monitor, Dat& dat) : monitor_(monitor), dat_(dat) {}
 
-  // A cell's text, by its address text (the store widens it) or by its
-  // address; the second form leaves two characters in `out`.
-  std::string Load(std::string_view address) { return dat_.Load(address); }
+  // A cell's text by its address text (Dat widens it), or the two
+  // characters of regular cell `cell` as one word (the first in the low
+  // byte); the second form leaves two characters in `out`.
   std::string_view Load(std::string_view address, char (&out)[2]) { return dat_.Load(address, out); }
-  std::string LoadCell(uint16_t cell) { return dat_.LoadCell(cell); }
-  std::string_view LoadCell(uint16_t cell, char (&out)[2]) { return dat_.LoadCell(cell, out); }
+  uint16_t LoadWord(uint16_t cell) { return dat_.LoadWord(cell); }
   void Save(std::string_view address, std::string_view text) { dat_.save(address, text); }
+  void SaveCell(uint16_t cell, std::string_view text) { dat_.SaveCell(cell, text); }
 
   // Port `port` (0 to 255) is about to be written.
   void BeforePortWrite(int port);
@@ -115,12 +115,14 @@ class KitModel : public FlagBits {
   std::string DCX(std::string_view hexin);
   void PUSHST(std::string_view element);
   std::string POPST();
+  // The flag byte's value; GETPSW gives it as text.
+  int32_t PSWValue() const;
   std::string GETPSW() const;
   void SETPSW(std::string_view LSB);
-  std::string RLC(std::string_view hexin);
-  std::string RRC(std::string_view hexin);
-  std::string RAL(std::string_view hexin);
-  std::string RAR(std::string_view hexin);
+  ShortText RLC(std::string_view hexin);
+  ShortText RRC(std::string_view hexin);
+  ShortText RAL(std::string_view hexin);
+  ShortText RAR(std::string_view hexin);
   static std::string anticlockstring(std::string_view inp_string);
 
   // Output to a port: 18h and 19h drive the panel.
@@ -134,6 +136,16 @@ class KitModel : public FlagBits {
       case 1: return Hexconverter::equiNum(text[0]);
       case 2: return Hexconverter::equiNum(text[0]) * 16 + Hexconverter::equiNum(text[1]);
       default: return Hexconverter::Tointeger(text);
+    }
+  }
+  // The same for a register's text, straight from its word.
+  static int32_t ValueOfReg(const ShortText& text) {
+    const uint64_t w = text.word();
+    switch (text.size()) {
+      case 2: return ValueOfWord2(static_cast<uint32_t>(w & 0xFFFF));
+      case 1: return Hexconverter::equiNum(static_cast<char>(w & 0xFF));
+      case 0: return 0;
+      default: return Hexconverter::Tointeger(text.view());
     }
   }
   // Tohexadecimal4D without the detour through the short form, for the
@@ -154,8 +166,40 @@ class KitModel : public FlagBits {
     std::memcpy(out, &word, 4);
   }
   // Two register texts, each widened to two characters, as one pair text.
-  static std::string PairText(std::string_view hi, std::string_view lo);
   static void PairChars(std::string_view hi, std::string_view lo, char out[4]);
+  // The same four characters as one word (the first in the low byte).
+  static uint32_t PairWord(const ShortText& hi, const ShortText& lo) {
+    return static_cast<uint32_t>(hi.Widened2()) | static_cast<uint32_t>(lo.Widened2()) << 16;
+  }
+  // The value of two characters given as one word, each character that is
+  // no digit counting as 0 (ValueOf of a two-character text).
+  static int32_t ValueOfWord2(uint32_t w) {
+    return Hexconverter::equiNum(static_cast<char>(w & 0xFF)) << 4 | Hexconverter::equiNum(static_cast<char>(w >> 8 & 0xFF));
+  }
+  // The value of four characters given as one word (ValueOf of a
+  // four-character text).
+  static int32_t ValueOfWord4(uint32_t w) { return ValueOfWord2(w & 0xFFFF) << 8 | ValueOfWord2(w >> 16); }
+  // The regular cell that four characters given as one word name, or -1
+  // when one of them is no uppercase hexadecimal digit.
+  static int32_t CellOfWord(uint32_t w) {
+    const int hi = Hexconverter::ByteOf(static_cast<char>(w & 0xFF), static_cast<char>(w >> 8 & 0xFF));
+    const int lo = Hexconverter::ByteOf(static_cast<char>(w >> 16 & 0xFF), static_cast<char>(w >> 24));
+    return (hi | lo) < 0 ? -1 : hi << 8 | lo;
+  }
+  // The two digits of a byte, as one word.
+  static uint16_t HexPair(int32_t v) { return Hexconverter::DigitPair(v & 0xFF); }
+  // Hex text of a byte value, 0 to 255: the short form ("5", "3E"), as
+  // Tohexadecimal gives it, and the two-character form ("05").
+  static ShortText ByteText(int32_t v) {
+    ShortText t;
+    if (v < 16) {
+      t.set_word(static_cast<uint64_t>(static_cast<unsigned char>(Hexconverter::equichar(v))) | uint64_t{1} << 56);
+    } else {
+      t = ShortText::Two(HexPair(v));
+    }
+    return t;
+  }
+  static ShortText TwoDigits(int32_t v) { return ShortText::Two(HexPair(v)); }
 
  private:
   KitModelBoard board_;
@@ -168,14 +212,47 @@ class KitModel : public FlagBits {
   bool StackFull(std::size_t entries);
 
   // Operand byte k (1 or 2) of the instruction at pointer: two characters.
-  ShortText Operand(int k);
-  // The same two characters, in out.
-  std::string_view OperandChars(int k, char (&out)[2]);
-  // The 16-bit operand as text: operand byte 2, then operand byte 1.
-  std::string Target();
-  void TargetChars(char (&out)[4]);
+  ShortText Operand(int k) { return ShortText::Two(OperandWord(k)); }
+  // The same two characters as one word (the first in the low byte).
+  uint16_t OperandWord(int k) {
+    const int32_t address = pointer + k;
+    if (address >= 0 && address <= 0xFFFF) return board_.LoadWord(static_cast<uint16_t>(address));
+    return OperandWordFar(address);
+  }
+  uint16_t OperandWordFar(int32_t address);
+  // The 16-bit operand as four characters in one word: operand byte 2,
+  // then operand byte 1 (read first).
+  uint32_t TargetWord() {
+    const uint32_t low = OperandWord(1);
+    const uint32_t high = OperandWord(2);
+    return high | low << 16;
+  }
   // The value of the 16-bit operand (Operand always gives two characters).
-  int32_t TargetValue();
+  int32_t TargetValue() { return ValueOfWord4(TargetWord()); }
+
+  // The cell that four address characters name (a pair's or an operand's),
+  // read or written; a text that is not four uppercase digits names an
+  // entry of its own, which the slow path finds by its text.
+  ShortText LoadAt(uint32_t address) {
+    const int32_t cell = CellOfWord(address);
+    if (cell >= 0) return ShortText::Two(board_.LoadWord(static_cast<uint16_t>(cell)));
+    return LoadAtText(address);
+  }
+  ShortText LoadAtText(uint32_t address);
+  void SaveAt(uint32_t address, std::string_view text) {
+    const int32_t cell = CellOfWord(address);
+    if (cell >= 0) {
+      board_.SaveCell(static_cast<uint16_t>(cell), text);
+    } else {
+      SaveAtText(address, text);
+    }
+  }
+  void SaveAtText(uint32_t address, std::string_view text);
+  // A 16-bit result into a pair of registers, two characters each.
+  static void SetPair(ShortText& hi, ShortText& lo, int32_t v) {
+    hi = TwoDigits(v >> 8 & 0xFF);
+    lo = TwoDigits(v & 0xFF);
+  }
 
   // The address after the instruction that exe is executing: pointer plus
   // its length from the instruction table. An instruction that goes on to
@@ -202,7 +279,7 @@ class KitModel : public FlagBits {
   void op_xchg();
   // arithmetic.cpp
   enum class AluOp { kAdd, kAdc, kSub, kSbb, kAna, kXra, kOra, kCmp };
-  void op_alu(AluOp op, std::string_view operand);
+  void op_alu(AluOp op, const ShortText& operand);
   void op_inr(ShortText& r);
   void op_inr_m();
   void op_dcr(ShortText& r);

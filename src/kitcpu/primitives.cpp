@@ -29,26 +29,6 @@ std::string Widen4(std::string t) {
   return t;
 }
 
-// Hex text of a byte value, 0 to 255: the short form ("5", "3E") and the
-// two-character form ("05").
-ShortText ShortByte(int32_t v) {
-  ShortText t;
-  if (v < 16) {
-    const char text[1] = {Hexconverter::equichar(v)};
-    t.assign(text, 1);
-  } else {
-    const char text[2] = {Hexconverter::equichar(v >> 4), Hexconverter::equichar(v)};
-    t.assign(text, 2);
-  }
-  return t;
-}
-ShortText TwoDigits(int32_t v) {
-  const char text[2] = {Hexconverter::equichar(v >> 4), Hexconverter::equichar(v)};
-  ShortText t;
-  t.assign(text, 2);
-  return t;
-}
-
 }  // namespace
 
 ShortText KitModel::Add(int32_t op1, int32_t op2, int32_t icar) {
@@ -62,7 +42,7 @@ ShortText KitModel::Add(int32_t op1, int32_t op2, int32_t icar) {
   Par = BinConvert::findparity(sum);
   // With a carry, the second and third characters of the three-digit sum:
   // the low byte.
-  if (sum >= 0 && sum < 256) return ShortByte(sum);
+  if (sum >= 0 && sum < 256) return ByteText(sum);
   if (sum >= 256 && sum < 0x1000) return TwoDigits(sum & 0xFF);
   std::string t = Hexconverter::Tohexadecimal(sum);
   if (Car == 1) return t.substr(1, 2);
@@ -92,7 +72,7 @@ ShortText KitModel::Sub(int32_t op1, int32_t op2, int32_t icar) {
     const int32_t low = BinConvert::Tointeger(BinConvert::complement(BinConvert::ToBin(m, true, false)));
     return Hexconverter::hexformatter2d(Hexconverter::Tohexadecimal(low + 1));
   }
-  if (m < 256) return ShortByte(m);
+  if (m < 256) return ByteText(m);
   return Hexconverter::Tohexadecimal(m);
 }
 
@@ -120,8 +100,13 @@ void KitModel::DAA() {
 }
 
 void KitModel::DAD(std::string_view MSR, std::string_view LSR) {
-  const int32_t hl = ValueOf(PairText(H, L));
-  const int32_t rp = ValueOf(PairText(MSR, LSR));
+  // Each register widened to two characters, the pair's four as a value.
+  char pair[4];
+  PairChars(MSR, LSR, pair);
+  uint32_t rpWord;
+  std::memcpy(&rpWord, pair, 4);
+  const int32_t hl = ValueOfWord4(PairWord(H, L));
+  const int32_t rp = ValueOfWord4(rpWord);
   int32_t s = hl + rp;
   if (s > 0xFFFF) {
     Car = 1;
@@ -129,9 +114,8 @@ void KitModel::DAD(std::string_view MSR, std::string_view LSR) {
   } else {
     Car = 0;
   }
-  const std::string t = Widen4(Hexconverter::Tohexadecimal(s));
-  H = t.substr(0, 2);
-  L = t.substr(2, 2);
+  // Four digits with leading zeros, two for each register.
+  SetPair(H, L, s);
 }
 
 std::string KitModel::anticlockstring(std::string_view inp_string) {
@@ -166,42 +150,45 @@ std::string KitModel::POPST() {
 // The flag byte S, Z, bit 5, AC, bit 3, P, bit 1, CY. Bits 5, 3 and 1 are
 // whatever the last POP PSW put there (0 from the start), where an 8085
 // has them fixed.
-std::string KitModel::GETPSW() const {
+int32_t KitModel::PSWValue() const {
   const int32_t bits[8] = {Sign, Zero, b2, AxCy, b4, Par, b6, Car};
   int32_t v = 0;
   for (int32_t b : bits) v = v * 2 + (b == 1 ? 1 : 0);
-  return Hexconverter::Tohexadecimal(v);
+  return v;
 }
 
+std::string KitModel::GETPSW() const { return Hexconverter::Tohexadecimal(PSWValue()); }
+
+// The eight bits of the value's low byte, bit 7 first.
 void KitModel::SETPSW(std::string_view LSB) {
-  const std::string bits = BinConvert::ToBin(ValueOf(LSB), true, false);
+  const int32_t v = ValueOf(LSB) & 0xFF;
   int32_t* const fields[8] = {&Sign, &Zero, &b2, &AxCy, &b4, &Par, &b6, &Car};
-  for (int i = 0; i < 8; ++i) *fields[i] = bits[i] == '1' ? 1 : 0;
+  for (int i = 0; i < 8; ++i) *fields[i] = (v >> (7 - i)) & 1;
 }
 
 // The rotations work on the eight bits of the value; only Car changes.
-std::string KitModel::RLC(std::string_view hexin) {
+ShortText KitModel::RLC(std::string_view hexin) {
   const int32_t v = ValueOf(hexin) & 0xFF;
   Car = (v >> 7) & 1;
-  return Hexconverter::Tohexadecimal(((v << 1) | Car) & 0xFF);
+  return ByteText(((v << 1) | Car) & 0xFF);
 }
 
-std::string KitModel::RRC(std::string_view hexin) {
+ShortText KitModel::RRC(std::string_view hexin) {
   const int32_t v = ValueOf(hexin) & 0xFF;
   Car = v & 1;
-  return Hexconverter::Tohexadecimal((v >> 1) | (Car << 7));
+  return ByteText((v >> 1) | (Car << 7));
 }
 
-std::string KitModel::RAL(std::string_view hexin) {
+ShortText KitModel::RAL(std::string_view hexin) {
   const int32_t v = ValueOf(hexin) & 0xFF;
   const int32_t old = Car == 1 ? 1 : 0;
   Car = (v >> 7) & 1;
-  return Hexconverter::Tohexadecimal(((v << 1) | old) & 0xFF);
+  return ByteText(((v << 1) | old) & 0xFF);
 }
 
-std::string KitModel::RAR(std::string_view hexin) {
+ShortText KitModel::RAR(std::string_view hexin) {
   const int32_t v = ValueOf(hexin) & 0xFF;
   const int32_t old = Car == 1 ? 1 : 0;
   Car = v & 1;
-  return Hexconverter::Tohexadecimal((v >> 1) | (old << 7));
+  return ByteText((v >> 1) | (old << 7));
 }

@@ -1,37 +1,66 @@
-// The kit's 64 KiB memory. There is no copy of it here: every cell is one
-// string entry of the preference store, keyed by its four-character address
-// text followed by ".dat" ("2000.dat"), so a program typed into the kit is
-// still there when the app is started again. A cell never written has no
-// entry; it reads "00", and that first read creates the entry.
+// The kit's 64 KiB memory. Every cell is one string entry of the
+// preference store, keyed by its four-character address text followed by
+// ".dat" ("2000.dat"), so a program typed into the kit is still there when
+// the app is started again. A cell never written has no entry; it reads
+// "00", and that first read creates the entry.
 //
 // Address texts are widened as hexformatter4d does: any text of five or
 // more characters (10000h, one past the top) names cell 0000. The four
 // characters are taken as given, so a lowercase or blank-holding text names
 // an entry outside the 65,536 regular cells.
+//
+// The regular cells are also kept here, in an array: two characters each
+// and whether the store has an entry for it. A run reads and writes the
+// array, and the store gets the changed cells later, in the order they
+// were first changed, before anything else reads or changes it (see
+// pref_store.h), so the store's entries are never seen out of date. The
+// odd entry that no write of the kit makes (an integer, a text of another
+// length) stays the store's alone: the array only says that it is there.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/pref_store.h"
 #include "text/hexconverter.h"
 
-// Told of every change that Dat makes to the store, before it is made: a
+// What a regular cell holds: no entry (it reads "00"), a text of two
+// characters, or another entry, which only the store holds.
+struct CellState {
+  enum Kind : uint8_t { kNone, kText, kOther };
+  Kind kind = kNone;
+  char text[2] = {'0', '0'};  // kText only
+};
+
+// Told of every change that Dat makes to memory, before it is made: a
 // debugger's step history journals the cells here.
 class CellObserver {
  public:
   virtual ~CellObserver() = default;
-  // The entry under `key` (a cell key, "2000.dat") is about to be set to
-  // `value`; a missing entry is being created ("00" for a read).
-  virtual void BeforeCellWrite(std::string_view key, std::string_view value) = 0;
+  // Regular cell `cell` is about to hold the two characters `value`;
+  // `before` is what it holds now (a cell without an entry is being
+  // created, "00" for a read). For kOther the store still has the entry.
+  virtual void BeforeCellWrite(uint16_t cell, CellState before, std::string_view value) = 0;
+  // The entry under `key`, outside the regular cells ("2a00.dat"), is
+  // about to be set to `value`.
+  virtual void BeforeEntryWrite(std::string_view key, std::string_view value) = 0;
   // Every entry of the store is about to be deleted.
   virtual void BeforeDeleteAll() = 0;
 };
 
-class Dat {
+class Dat final : public engine::HeldCells {
  public:
-  explicit Dat(engine::PrefStore& store) : store_(store), cache_(store.AsMemory()) {}
+  // Takes over the store's cells; a Dat made before on the same store
+  // must not be used any more.
+  explicit Dat(engine::PrefStore& store);
+  ~Dat() override;
+  Dat(const Dat&) = delete;
+  Dat& operator=(const Dat&) = delete;
+
   // The panel that shows error 04; until it is set, no error is shown.
   void SetErrorDisplay(ErrorDisplay* errors) { errors_ = errors; }
   engine::PrefStore& store() { return store_; }
@@ -42,6 +71,30 @@ class Dat {
   // becomes "00". A text of three or more characters shows error 04 and
   // writes nothing; the cell keeps its value.
   void save(std::string_view Memid, std::string_view value);
+  // The same for regular cell `cell`.
+  void SaveCell(uint16_t cell, std::string_view value) {
+    if (value.size() == 2) {
+      uint16_t w;
+      std::memcpy(&w, value.data(), 2);
+      SaveWord(cell, w);
+    } else {
+      SaveShort(cell, value);
+    }
+  }
+  // Two characters into regular cell `cell`, as one word (the first in the
+  // low byte).
+  void SaveWord(uint16_t cell, uint16_t text) {
+    Cell& c = cells_[cell];
+    if (observer_ != nullptr) Tell(cell, c, text);
+    c.text = text;
+    c.kind = CellState::kText;
+    if (!c.held) {
+      c.held = 1;
+      held_[heldCount_++] = cell;
+      store_.CellsHeld();
+    }
+  }
+
   // The two-character text of the cell; creates a missing entry as "00".
   std::string Load(std::string_view Memid);
   // The same two characters, in `out`.
@@ -50,11 +103,31 @@ class Dat {
   // For the debugger's views, which must leave memory as it is.
   std::string Peek(std::string_view Memid) const;
   std::string PeekCell(uint16_t cell) const;
+  // The state of a regular cell, creating nothing.
+  CellState StateOf(uint16_t cell) const {
+    const Cell& c = cells_[cell];
+    CellState s;
+    s.kind = static_cast<CellState::Kind>(c.kind);
+    std::memcpy(s.text, &c.text, 2);
+    return s;
+  }
   // Load of the four-digit address text of `cell`.
-  std::string LoadCell(uint16_t cell);
-  // The same text, in `out` (two characters) when the cell holds two
-  // characters, which is what every write of the kit leaves there.
-  std::string_view LoadCell(uint16_t cell, char (&out)[2]);
+  std::string LoadCell(uint16_t cell) {
+    char out[2];
+    return std::string(LoadCell(cell, out));
+  }
+  // The same text, in `out`.
+  std::string_view LoadCell(uint16_t cell, char (&out)[2]) {
+    const uint16_t w = LoadWord(cell);
+    std::memcpy(out, &w, 2);
+    return std::string_view(out, 2);
+  }
+  // The same two characters as one word (the first in the low byte).
+  uint16_t LoadWord(uint16_t cell) {
+    const Cell& c = cells_[cell];
+    if (c.kind == CellState::kText) return c.text;
+    return LoadWordSlow(cell);
+  }
   // Fills size + 1 cells from startadrs on with "FF" (nothing for a
   // negative size). Addresses past FFFFh land on cell 0000.
   void allocatemem(std::string_view startadrs, int32_t size);
@@ -64,19 +137,39 @@ class Dat {
 
   // The store key of an address text.
   static std::string KeyOf(std::string_view Memid);
+  // The regular cell that an address text names after its widening, or
+  // -1 when its key is outside the 65,536 cells.
+  static int32_t CellOf(std::string_view Memid);
+
+  // engine::HeldCells: the store's side.
+  void WriteBack() override;
+  void CellChanged(uint16_t cell, const engine::PrefEntry* now) override;
+  void AllDeleted() override;
+  void StoreGone() override { store_gone_ = true; }
 
  private:
-  // Load through the text key.
-  std::string LoadKey(std::string_view Memid);
-  void allocatesinglemem(std::string_view memadress, std::string_view Datq) { save(memadress, Datq); }
+  struct Cell {
+    uint16_t text;  // two characters, the first in the low byte
+    uint8_t kind;   // CellState::Kind
+    uint8_t held;   // written here, not given to the store yet
+  };
 
-  // The cell entry of the store, straight from its cache when it has one.
-  const engine::PrefEntry* FindCell(uint16_t cell) const {
-    return cache_ != nullptr ? cache_->CellEntry(cell) : store_.FindCell(cell);
-  }
+  void allocatesinglemem(std::string_view memadress, std::string_view Datq) { save(memadress, Datq); }
+  void SaveShort(uint16_t cell, std::string_view value);
+  uint16_t LoadWordSlow(uint16_t cell);
+  void Tell(uint16_t cell, const Cell& c, uint16_t text);
+  void Take(uint16_t cell, const engine::PrefEntry* e);
+  // An entry outside the regular cells, straight in the store.
+  std::string LoadEntry(std::string_view key);
+  void SaveEntry(std::string_view key, std::string_view value);
 
   engine::PrefStore& store_;
-  const engine::MemoryPrefStore* cache_;
+  std::unique_ptr<Cell[]> cells_;
+  // The cells held, in the order of their first write since the store
+  // took them (each once), and the batch being given to the store.
+  std::unique_ptr<uint16_t[]> held_, writing_;
+  uint32_t heldCount_ = 0;
   ErrorDisplay* errors_ = nullptr;
   CellObserver* observer_ = nullptr;
+  bool store_gone_ = false;
 };

@@ -21,14 +21,6 @@ std::string MagnitudeBin(uint64_t v, std::size_t minWidth) {
 
 uint64_t Magnitude(int32_t v) { return v < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(v)) : static_cast<uint64_t>(v); }
 
-void SetLogicFlags(uint32_t v, int32_t axcy, FlagBits& flags) {
-  flags.Zero = v == 0 ? 1 : 0;
-  flags.Par = BinConvert::findparity(static_cast<int32_t>(v));
-  flags.Sign = 0;
-  flags.Car = 0;
-  flags.AxCy = axcy;
-}
-
 uint32_t ByteOf(std::string_view s) { return static_cast<uint32_t>(Hexconverter::Tointeger(s)) & 0xFF; }
 
 }  // namespace
@@ -63,24 +55,17 @@ int32_t BinConvert::Tointeger(std::string_view bin) {
   return static_cast<int32_t>(r);
 }
 
-int32_t BinConvert::findparity(int32_t no) { return std::popcount(Magnitude(no)) % 2 == 0 ? 1 : 0; }
 
 std::string BinConvert::AND(std::string_view s1, std::string_view s2, FlagBits& flags) {
-  const uint32_t v = ByteOf(s1) & ByteOf(s2);
-  SetLogicFlags(v, 1, flags);
-  return Bits8(v);
+  return Bits8(AndBytes(ByteOf(s1), ByteOf(s2), flags));
 }
 
 std::string BinConvert::OR(std::string_view s1, std::string_view s2, FlagBits& flags) {
-  const uint32_t v = ByteOf(s1) | ByteOf(s2);
-  SetLogicFlags(v, 0, flags);
-  return Hexconverter::Tohexadecimal(static_cast<int32_t>(v));
+  return Hexconverter::Tohexadecimal(static_cast<int32_t>(OrBytes(ByteOf(s1), ByteOf(s2), flags)));
 }
 
 std::string BinConvert::XOR(std::string_view s1, std::string_view s2, FlagBits& flags) {
-  const uint32_t v = ByteOf(s1) ^ ByteOf(s2);
-  SetLogicFlags(v, 0, flags);
-  return Hexconverter::Tohexadecimal(static_cast<int32_t>(v));
+  return Hexconverter::Tohexadecimal(static_cast<int32_t>(XorBytes(ByteOf(s1), ByteOf(s2), flags)));
 }
 
 std::string BinConvert::complement(std::string_view bin) {

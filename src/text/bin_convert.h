@@ -31,15 +31,34 @@ struct BinConvert {
   // The exact value of the bits ("1" is a one, anything else a zero);
   // 2^31 or more gives 2147483647.
   static int32_t Tointeger(std::string_view bin);
-  // 1 when the number of one bits (over every bit of the value) is even.
-  static int32_t findparity(int32_t no);
+  // 1 when the number of one bits (over every bit of the value's
+  // magnitude) is even.
+  static int32_t findparity(int32_t no) {
+    const uint32_t m = no < 0 ? 0u - static_cast<uint32_t>(no) : static_cast<uint32_t>(no);
+    return __builtin_parity(m) == 0 ? 1 : 0;
+  }
 
   // AND gives the eight result bits; OR and XOR give hex text, short form.
   static std::string AND(std::string_view s1, std::string_view s2, FlagBits& flags);
   static std::string OR(std::string_view s1, std::string_view s2, FlagBits& flags);
   static std::string XOR(std::string_view s1, std::string_view s2, FlagBits& flags);
+  // The same operations on byte values (the low eight bits of each text's
+  // value), with the same flags.
+  static uint32_t AndBytes(uint32_t a, uint32_t b, FlagBits& flags) { return LogicFlags(a & b, 1, flags); }
+  static uint32_t OrBytes(uint32_t a, uint32_t b, FlagBits& flags) { return LogicFlags(a | b, 0, flags); }
+  static uint32_t XorBytes(uint32_t a, uint32_t b, FlagBits& flags) { return LogicFlags(a ^ b, 0, flags); }
   static std::string complement(std::string_view bin);
 
   // The eight bits of a byte value, position 0 = bit 7.
   static std::string Bits8(uint32_t v);
+
+ private:
+  static uint32_t LogicFlags(uint32_t v, int32_t axcy, FlagBits& flags) {
+    flags.Zero = v == 0 ? 1 : 0;
+    flags.Par = __builtin_parity(v) == 0 ? 1 : 0;
+    flags.Sign = 0;
+    flags.Car = 0;
+    flags.AxCy = axcy;
+    return v;
+  }
 };

@@ -8,6 +8,7 @@
 // "1G" is 10h and "5 " is 50h. The formatters look at the length only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,11 +32,39 @@ struct Hexconverter {
   static std::string Tohexadecimal4D(int32_t integ);
 
   // The digit value of one character (0 for a character that is no digit).
-  static int equiNum(char cha) {
-    if (cha >= 'A' && cha <= 'F') return cha - 'A' + 10;
-    if (cha < '0' || cha > '9') return 0;
-    return cha - '0';
-  }
+  static int equiNum(char cha) { return kDigits[static_cast<unsigned char>(cha)] & 15; }
   static char equichar(int n) { return "0123456789ABCDEF"[n & 15]; }
-  static bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+  static bool IsHexDigit(char c) { return kDigits[static_cast<unsigned char>(c)] < 16; }
+  // The digit value of one character, or -1 for a character that is no
+  // digit.
+  static int DigitOf(char c) {
+    const uint8_t d = kDigits[static_cast<unsigned char>(c)];
+    return d < 16 ? d : -1;
+  }
+  // The byte of two characters that are both digits, or -1.
+  static int ByteOf(char hi, char lo) {
+    const unsigned h = kDigits[static_cast<unsigned char>(hi)], l = kDigits[static_cast<unsigned char>(lo)];
+    return (h | l) < 16 ? static_cast<int>(h << 4 | l) : -1;
+  }
+  // The two digits of a byte value, 0 to 255, as one word (the high
+  // digit in the low byte, as the text reads).
+  static uint16_t DigitPair(int v) { return kPairs[static_cast<uint8_t>(v)]; }
+
+ private:
+  static constexpr std::array<uint16_t, 256> kPairs = [] {
+    std::array<uint16_t, 256> t{};
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (int v = 0; v < 256; ++v) t[v] = static_cast<uint16_t>(kHex[v >> 4] | kHex[v & 15] << 8);
+    return t;
+  }();
+  // Per character: its digit value, or 16 for a character that is no digit.
+  static constexpr std::array<uint8_t, 256> kDigits = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      t[c] = c >= '0' && c <= '9' ? static_cast<uint8_t>(c - '0')
+             : c >= 'A' && c <= 'F' ? static_cast<uint8_t>(c - 'A' + 10)
+                                    : uint8_t{16};
+    }
+    return t;
+  }();
 };

@@ -61,6 +61,23 @@ class ShortText {
 
   void assign(const char* t, std::size_t n) { assign(std::string_view(t, n)); }
 
+  // Two characters given as one word (the first in the low byte).
+  static ShortText Two(uint16_t chars) {
+    ShortText t;
+    t.word_ = chars | uint64_t{2} << 56;
+    return t;
+  }
+  // The text widened as hexformatter2d does, as one word (the first
+  // character in the low byte): one character gets a leading "0", two
+  // stay, any other length is "00".
+  uint16_t Widened2() const {
+    switch (size()) {
+      case 2: return static_cast<uint16_t>(word_);
+      case 1: return static_cast<uint16_t>('0' | (word_ & 0xFF) << 8);
+      default: return static_cast<uint16_t>('0' | '0' << 8);
+    }
+  }
+
   std::size_t size() const { return static_cast<std::size_t>(word_ >> 56); }
   bool empty() const { return size() == 0; }
   // The characters, in place (little-endian: the low bytes of the word).

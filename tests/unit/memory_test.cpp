@@ -88,7 +88,10 @@ TEST_F(MemoryTest, DeleteAllMemoryLeavesOnlyTheTwoMarkers) {
 namespace {
 
 struct RecordingObserver : CellObserver {
-  void BeforeCellWrite(std::string_view key, std::string_view value) override {
+  void BeforeCellWrite(uint16_t cell, CellState, std::string_view value) override {
+    writes.push_back(Dat::KeyOf(Hexconverter::Tohexadecimal4D(cell)) + "=" + std::string(value));
+  }
+  void BeforeEntryWrite(std::string_view key, std::string_view value) override {
     writes.push_back(std::string(key) + "=" + std::string(value));
   }
   void BeforeDeleteAll() override { writes.emplace_back("all"); }
@@ -126,6 +129,86 @@ TEST_F(MemoryTest, EraseRemovesOneEntryAndItsCellIndex) {
   EXPECT_EQ(store.FindCell(0x2000), nullptr);
   EXPECT_EQ(store.Size(), 1u);
   EXPECT_EQ(dat.Load("2000"), "00");  // created anew
+}
+
+// Dat keeps the cells in an array and gives the store its writes later:
+// whoever reads the store in between must find what a write straight
+// into it would have left, entries, their count and their order included.
+TEST_F(MemoryTest, TheStoreHoldsEveryWriteForItsReaders) {
+  // The same writes straight into a store of its own, as the reference.
+  engine::MemoryPrefStore direct;
+  const auto entries = [](const engine::MemoryPrefStore& s) {
+    std::string all;
+    s.ForEach([&](const std::string& k, const engine::PrefEntry& e) {
+      all += k + "=" + (e.isInt ? std::to_string(e.intValue) : e.text) + " ";
+    });
+    return all;
+  };
+  dat.save("2001", "5");
+  direct.SetString("2001.dat", "05");
+  EXPECT_EQ(store.GetString("2001.dat"), "05");
+  ASSERT_NE(store.FindCell(0x2001), nullptr);
+  EXPECT_EQ(store.FindCell(0x2001)->text, "05");
+  store.SetInt("audio", 1);
+  direct.SetInt("audio", 1);
+  EXPECT_EQ(dat.Load("3000"), "00");  // the first read makes the entry
+  direct.SetString("3000.dat", "00");
+  EXPECT_EQ(store.Size(), 3u);
+  dat.save("3000", "7F");
+  dat.save("2001", "6");
+  dat.save("2a00", "11");  // an entry of its own, outside the cells
+  direct.SetString("3000.dat", "7F");
+  direct.SetString("2001.dat", "06");
+  direct.SetString("2a00.dat", "11");
+  for (int i = 0; i < 300; ++i) dat.save(Hexconverter::Tohexadecimal4D(0x4000 + i), "AA");
+  for (int i = 0; i < 300; ++i) direct.SetString(Dat::KeyOf(Hexconverter::Tohexadecimal4D(0x4000 + i)), "AA");
+  EXPECT_EQ(entries(store), entries(direct));
+  EXPECT_EQ(store.Size(), direct.Size());
+}
+
+// A change the store makes on its own (a step back, another tab's write)
+// is what the kit reads next, and an odd entry under a cell's key reads
+// as before: widened, never rewritten.
+TEST_F(MemoryTest, ChangesMadeInTheStoreReachTheCells) {
+  dat.save("2000", "3E");
+  dat.save("2001", "3E");
+  store.SetString("2000.dat", "11");
+  store.Erase("2001.dat");
+  store.SetInt("2002.dat", 9);
+  store.SetString("2003.dat", "7");
+  struct Case {
+    const char* address;
+    const char* reads;
+    bool entry;  // after the read
+  };
+  const Case cases[] = {{"2000", "11", true}, {"2001", "00", true}, {"2002", "00", true}, {"2003", "07", true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(dat.Peek(c.address), c.reads) << c.address;
+    EXPECT_EQ(dat.Load(c.address), c.reads) << c.address;
+    EXPECT_EQ(store.HasKey(Dat::KeyOf(c.address)), c.entry) << c.address;
+  }
+  EXPECT_EQ(store.GetInt("2002.dat"), 9);
+  EXPECT_EQ(store.GetString("2003.dat"), "7");
+  // Every entry deleted: the cells read "00" and have no entry.
+  dat.save("2004", "44");
+  store.DeleteAll();
+  EXPECT_EQ(dat.Peek("2004"), "00");
+  EXPECT_EQ(store.Size(), 0u);
+}
+
+// A second Dat on the store (a restarted kit) starts from what the first
+// one wrote.
+TEST_F(MemoryTest, ANewDatOnTheStoreFindsTheCells) {
+  dat.save("2000", "3E");
+  dat.Load("2001");
+  {
+    Dat again(store);
+    EXPECT_EQ(again.Peek("2000"), "3E");
+    EXPECT_EQ(again.StateOf(0x2001).kind, CellState::kText);
+    EXPECT_EQ(again.StateOf(0x2002).kind, CellState::kNone);
+    again.save("2002", "12");
+  }
+  EXPECT_EQ(store.GetString("2002.dat"), "12");
 }
 
 }  // namespace

@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "app/kit_app.h"
+#include "native/headless_platform.h"
+#include "native/local_ads.h"
 #include "native/sqlite_store.h"
 
 namespace fs = std::filesystem;
@@ -195,6 +199,55 @@ TEST_F(StoreFile, KillInTheMiddleOfWritingKeepsEveryCommittedFrame) {
     std::snprintf(key, sizeof key, "%04X.dat", cell);
     EXPECT_EQ(store.GetString(key), value) << key;
   }
+}
+
+// The kit's memory gives the store its cells' writes late; by the end of
+// each frame they are committed (another reader of the file finds them),
+// and a store opened again has them.
+TEST_F(StoreFile, ARunsCellWritesAreCommittedByTheFramesEnd) {
+  const auto committed = [&](const char* key) {
+    sqlite3* db = nullptr;
+    std::string text = "none";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db, "SELECT text FROM entries WHERE key = ?1", -1, &st, nullptr);
+      sqlite3_bind_blob(st, 1, key, static_cast<int>(std::strlen(key)), SQLITE_STATIC);
+      if (sqlite3_step(st) == SQLITE_ROW) {
+        text.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)), static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return text;
+  };
+  {
+    native::SqliteStore store(path);
+    native::HeadlessPlatform platform;
+    native::LocalAdService ads;
+    KitApp app(platform, store, ads);
+    app.BootMain();
+    Dat& dat = *app.main()->dat;
+    // MVI A,5A ; STA 3000 ; LDA 3001 ; HLT
+    const char* program[] = {"3E", "5A", "32", "00", "30", "3A", "01", "30", "76"};
+    for (int i = 0; i < 9; ++i) dat.save(Hexconverter::Tohexadecimal4D(0x2000 + i), program[i]);
+    for (const char* key : {"GO", "key2", "key0", "key0", "key0", "Fill"}) ASSERT_TRUE(app.engine().Press(key)) << key;
+    app.engine().RunFrame(0);
+    EXPECT_EQ(committed("3000.dat"), "5A");
+    EXPECT_EQ(committed("3001.dat"), "00");  // made by the read
+    EXPECT_EQ(committed("2008.dat"), "76");
+    // A byte keyed between frames is the store's at once, and the file's
+    // at the next frame's end.
+    for (const char* key : {"key3", "key0", "key0", "key2", "next", "keyC", "key4", "next"}) {
+      ASSERT_TRUE(app.engine().Press(key)) << key;
+    }
+    EXPECT_EQ(store.GetString("3002.dat"), "C4");
+    app.engine().RunFrame(1.0 / 64);
+    EXPECT_EQ(committed("3002.dat"), "C4");
+  }
+  native::SqliteStore again(path);
+  EXPECT_EQ(again.GetString("3000.dat"), "5A");
+  EXPECT_EQ(again.GetString("3001.dat"), "00");
+  EXPECT_EQ(again.GetString("3002.dat"), "C4");
 }
 
 }  // namespace
