@@ -348,7 +348,7 @@ void Exicuter::ExactFrame() {
 
 void Exicuter::KitFrameAtSpeed() {
   if (speed == RunSpeed::kSteps) {
-    for (int32_t i = 0; i < speedSteps && RunExecute; ++i) updateExecute();
+    KitSteps(speedSteps, false);
     return;
   }
   if (speed == RunSpeed::kReal) {
@@ -368,7 +368,7 @@ void Exicuter::KitFrameAtSpeed() {
   }
   const Clock::time_point deadline = Clock::now() + kMaxSlice;
   while (RunExecute && !wat) {
-    for (int i = 0; i < 256 && RunExecute && !wat; ++i) updateExecute();
+    KitSteps(256, true);
     if (Clock::now() >= deadline) break;
   }
   if (wat) updateExecute();

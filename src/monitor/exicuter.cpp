@@ -1,5 +1,6 @@
 #include "monitor/exicuter.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -48,21 +49,103 @@ void Exicuter::Update() {
   deferRefresh_ = true;
   processor().RunFrame();
   deferRefresh_ = false;
-  if (runningShowPending_) {
-    runningShowPending_ = false;
-    display_->DispRunningMEM(runningAddress_, runningOpcode_);
-  }
+  if (runningShowPending_) ShowPendingRunning();
   if (refreshPending_) {
     refreshPending_ = false;
     Setval();
   }
 }
 
+void Exicuter::ShowPendingRunning() {
+  runningShowPending_ = false;
+  if (runningAt_ < 0) {
+    display_->DispRunningMEM(runningAddress_, runningOpcode_);
+    return;
+  }
+  char address[4];
+  AddressChars(runningAt_, address);
+  display_->DispRunningMEM(std::string_view(address, 4), runningOpcode_);
+}
+
 void Exicuter::KitProcessor::RunFrame() {
   if (x_.speed == RunSpeed::kKit) {
-    for (int i = 0; i < 10; ++i) x_.updateExecute();
+    // A step after the run has ended does nothing.
+    x_.KitSteps(10, false);
   } else {
     x_.KitFrameAtSpeed();
+  }
+}
+
+namespace {
+
+constexpr opcode_rows::TStateRows kKitTStates = opcode_rows::TStates(CpuModel::kKit);
+constexpr std::array<uint8_t, 256> kKitLengths = opcode_rows::Lengths(CpuModel::kKit);
+
+}  // namespace
+
+inline int Exicuter::KitTStates(int op, int32_t at) const {
+  const std::size_t i = static_cast<std::size_t>(op);
+  const uint8_t base = kKitTStates.base[i], taken = kKitTStates.taken[i];
+  return taken != base && pointer != at + kKitLengths[i] ? taken : base;
+}
+
+void Exicuter::CountKitTStates(int op, int32_t at) {
+  if (op < 0) return;
+  const int t = KitTStates(op, at);
+  cycles += t;
+  if (lab::Bus* bus = ActiveBus()) bus->Elapse(t);
+}
+
+void Exicuter::KitSteps(int64_t n, bool untilPause) {
+  assert(deferRefresh_);
+  // The first steps of a run write its trace lines.
+  for (; n > 0 && RunExecute && executionCount < kTraceLimit; --n) {
+    if (untilPause && wat) return;
+    updateExecute();
+  }
+  if (n <= 0 || !RunExecute) return;
+  // The bench and the observer are wired between frames, never by a step.
+  lab::Bus* const bus = ActiveBus();
+  if (observeRuns_) {
+    QuickKitSteps<true>(n, untilPause, bus);
+  } else {
+    QuickKitSteps<false>(n, untilPause, bus);
+  }
+}
+
+template <bool kObserve>
+void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus) {
+  for (; n > 0 && RunExecute; --n) {
+    // The steps that pause, end the run or fetch past the address space
+    // take updateExecute's whole way; the others are the same step with
+    // only what can happen in it.
+    if (wat) {
+      if (untilPause) return;
+      updateExecute();
+      continue;
+    }
+    if (errorend || compileSucess || static_cast<uint32_t>(pointer) > 0xFFFF) {
+      updateExecute();
+      continue;
+    }
+    refreshPending_ = true;
+    runningShowPending_ = false;
+    if (hooks_ != nullptr && !hooks_->BeforeRunStep()) continue;
+    const int32_t at = pointer;
+    char opcodeChars[2];
+    const std::string_view opcode = dat_.LoadCell(static_cast<uint16_t>(at), opcodeChars);
+    if constexpr (kObserve) observer_->BeforeStep(*this, false);
+    if (const int op = exe(opcode); op >= 0) {
+      const int t = KitTStates(op, at);
+      cycles += t;
+      if (bus != nullptr) bus->Elapse(t);
+    }
+    if constexpr (kObserve) observer_->AfterStep(*this, false);
+    if (!errorend) {
+      runningAt_ = at;
+      runningOpcode_ = opcode;
+      runningShowPending_ = true;
+    }
   }
 }
 
@@ -139,37 +222,22 @@ void Exicuter::updateExecute() {
     ++executionCount;
     AppendTraceLine(address, opcode);
   }
-  if (!errorend) ShowRunning(address, opcode);
+  if (!errorend) ShowRunning(at, address, opcode);
 }
 
-void Exicuter::ShowRunning(std::string_view address, std::string_view opcode) {
+void Exicuter::ShowRunning(int32_t at, std::string_view address, std::string_view opcode) {
   // The digits are drawn once a frame, and each step of a run writes both
   // fields whole (the address and opcode over whatever an OUT to the
   // panel's ports put there): within a frame's steps only the last one's
   // are written, after them.
   if (deferRefresh_ && address.size() <= ShortText::kMax && opcode.size() <= ShortText::kMax) {
-    runningAddress_ = address;
+    runningAt_ = at;
+    if (at < 0) runningAddress_ = address;
     runningOpcode_ = opcode;
     runningShowPending_ = true;
   } else {
     display_->DispRunningMEM(address, opcode);
   }
-}
-
-namespace {
-
-constexpr opcode_rows::TStateRows kKitTStates = opcode_rows::TStates(CpuModel::kKit);
-constexpr std::array<uint8_t, 256> kKitLengths = opcode_rows::Lengths(CpuModel::kKit);
-
-}  // namespace
-
-void Exicuter::CountKitTStates(int op, int32_t at) {
-  if (op < 0) return;
-  const std::size_t i = static_cast<std::size_t>(op);
-  const uint8_t base = kKitTStates.base[i], taken = kKitTStates.taken[i];
-  const int t = taken != base && pointer != at + kKitLengths[i] ? taken : base;
-  cycles += t;
-  if (lab::Bus* bus = ActiveBus()) bus->Elapse(t);
 }
 
 void Exicuter::AppendTraceLine(std::string_view address, std::string_view opcode) {

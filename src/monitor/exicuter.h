@@ -211,6 +211,8 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   // executed at `at`: a conditional one counts as taken when the pointer
   // did not move on to the next instruction.
   void CountKitTStates(int op, int32_t at);
+  // The same T-states of an instruction (op 0 to 255).
+  int KitTStates(int op, int32_t at) const;
   // One step of the exact model, interrupts included, with the bench's
   // lines and time when a bus is active.
   int ExactBusStep(lab::Bus& bus);
@@ -246,10 +248,21 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   bool deferRefresh_ = false;
   bool refreshPending_ = false;
   // The address and opcode a run's step puts on the panel's fields
-  // (ShowRunning), kept until the frame's steps are done.
-  void ShowRunning(std::string_view address, std::string_view opcode);
+  // (ShowRunning), kept until the frame's steps are done: the step's
+  // address as a number (its text is made once, at the frame's end), or
+  // -1 and the address text of a negative counter.
+  void ShowRunning(int32_t at, std::string_view address, std::string_view opcode);
+  void ShowPendingRunning();
   bool runningShowPending_ = false;
+  int32_t runningAt_ = -1;
   ShortText runningAddress_, runningOpcode_;
+  // Up to n steps of a run within a frame's steps, each as updateExecute
+  // takes it; ends early when the run ends or, with untilPause, when a
+  // pause is pending.
+  void KitSteps(int64_t n, bool untilPause);
+  // The steps past the trace's lines, with the bench's bus when active.
+  template <bool kObserve>
+  void QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus);
   engine::Label* shownLabel_[7] = {};
   uint64_t shownRegs_[7] = {};
   engine::Label* shownFlagLabel_ = nullptr;
