@@ -38,7 +38,7 @@ const SceneLoad& Engine::LoadSceneAsync(const std::string& name) {
   return *pendingLoad_;
 }
 
-void Engine::ApplyPendingSwitch() {
+void Engine::ApplyPendingSwitches() {
   while (!pendingSwitch_.empty()) {
     std::string name;
     name.swap(pendingSwitch_);
@@ -66,7 +66,7 @@ void Engine::RunFrame(double t) {
   timers_.BeginFrame(t);
   ++depth_;
   if (scene_) {
-    for (auto& obj : scene_->objects()) obj->Update();
+    for (SceneObject* obj : scene_->updating()) obj->Update();
   }
   if (pendingLoad_) pendingLoad_->Advance();
   timers_.Tick();

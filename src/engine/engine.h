@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/platform.h"
@@ -51,13 +52,19 @@ class Scene {
     auto obj = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *obj;
     objects_.push_back(std::move(obj));
+    // Most objects of a scene have nothing to do in a frame: the frame
+    // calls only the ones whose class has an update of its own.
+    if constexpr (!std::is_same_v<decltype(&T::Update), void (SceneObject::*)()>) updating_.push_back(&ref);
     return ref;
   }
   const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
+  // The objects whose update does something, in the order they were added.
+  const std::vector<SceneObject*>& updating() const { return updating_; }
 
  private:
   std::string name_;
   std::vector<std::unique_ptr<SceneObject>> objects_;
+  std::vector<SceneObject*> updating_;
 };
 
 class Engine {
@@ -110,7 +117,10 @@ class Engine {
   void Close();
 
  private:
-  void ApplyPendingSwitch();
+  void ApplyPendingSwitch() {
+    if (!pendingSwitch_.empty()) ApplyPendingSwitches();
+  }
+  void ApplyPendingSwitches();
   void Activate(const std::string& name);
 
   Platform& platform_;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace engine {
@@ -36,6 +37,7 @@ class Timers {
   std::size_t size() const { return timers_.size(); }
 
  private:
+  static constexpr double kNever = std::numeric_limits<double>::infinity();
   struct Timer {
     Id id;
     double due;
@@ -44,7 +46,11 @@ class Timers {
     uint64_t armedInFrame;
     std::function<void()> f;
   };
+  // Before this time no timer is due, and none was cancelled: the timer
+  // phase has nothing to do (most frames of a run).
+  void Due(double at) { nextDue_ = at < nextDue_ ? at : nextDue_; }
   std::vector<Timer> timers_;
+  double nextDue_ = kNever;
   Id nextId_ = 1;
   double now_ = 0;
   uint64_t frame_ = 0;

@@ -4,11 +4,9 @@
 
 namespace engine {
 
-void Element::Touch() {
-  if (!pending_) {
-    pending_ = true;
-    ui_->MarkPending(this);
-  }
+void Element::MarkPending() {
+  pending_ = true;
+  ui_->MarkPending(this);
 }
 
 template <typename T>

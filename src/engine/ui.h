@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,9 +48,12 @@ class Element {
   bool pending() const { return pending_; }
 
  protected:
-  void Touch();
+  void Touch() {
+    if (!pending_) MarkPending();
+  }
 
  private:
+  void MarkPending();
   friend class Ui;
   Ui* ui_;
   std::string id_;
@@ -66,12 +70,19 @@ class Label : public Element {
     Settle();
     return text_;
   }
+  // Most writes find the text as it is: a frame writes every digit and
+  // register label, and few of them change.
   void SetText(std::string_view t) {
     Settle();
-    if (text_ != t) {
+    if (text_.size() == t.size()) {
+      if (SameChars(text_.data(), t.data(), t.size())) return;
+      // A view of the text itself has its size only when it is the whole
+      // text, which is the same.
+      CopyChars(text_.data(), t.data(), t.size());
+    } else {
       text_.assign(t);
-      Touch();
     }
+    Touch();
   }
   // For a label that only grows at its end or loses lines at its front
   // (the trace console): a renderer can follow it with these counters.
@@ -119,6 +130,21 @@ class Label : public Element {
     if (start_ == 0) return;
     text_.erase(0, start_);
     start_ = 0;
+  }
+  // A label's text is a few characters nearly always (a digit, a register,
+  // the flags): those are compared here, not through a call of memcmp.
+  static bool SameChars(const char* a, const char* b, std::size_t n) {
+    if (n > 8) return std::memcmp(a, b, n) == 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  static void CopyChars(char* to, const char* from, std::size_t n) {
+    if (n > 8) {
+      std::memcpy(to, from, n);
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
   }
 
   mutable std::string text_;

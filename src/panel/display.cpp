@@ -15,10 +15,6 @@ void CleanAddress(std::string& field) {
     if (!Hexconverter::IsHexDigit(c)) c = '0';
 }
 
-std::string_view CharAt(const std::string& s, std::size_t i) {
-  return i < s.size() ? std::string_view(s).substr(i, 1) : std::string_view(" ");
-}
-
 }  // namespace
 
 void Display::AddtoTemMem(std::string_view code) {
@@ -133,12 +129,20 @@ void Display::Start() {
 }
 
 void Display::Update() {
-  M1->SetText(CharAt(MemDisp, 0));
-  M2->SetText(CharAt(MemDisp, 1));
-  M3->SetText(CharAt(MemDisp, 2));
-  M4->SetText(CharAt(MemDisp, 3));
-  D1->SetText(CharAt(DatDisp, 0));
-  D2->SetText(CharAt(DatDisp, 1));
+  // A frame mostly finds a digit as it is; SetText leaves it then.
+  char digits[6];
+  if (MemDisp.size() >= 4) {
+    std::memcpy(digits, MemDisp.data(), 4);
+  } else {
+    for (std::size_t i = 0; i < 4; ++i) digits[i] = i < MemDisp.size() ? MemDisp[i] : ' ';
+  }
+  if (DatDisp.size() >= 2) {
+    std::memcpy(digits + 4, DatDisp.data(), 2);
+  } else {
+    for (std::size_t i = 0; i < 2; ++i) digits[4 + i] = i < DatDisp.size() ? DatDisp[i] : ' ';
+  }
+  engine::Label* const labels[6] = {M1, M2, M3, M4, D1, D2};
+  for (std::size_t i = 0; i < 6; ++i) labels[i]->SetText(std::string_view(digits + i, 1));
 }
 
 std::string Display::SegmentTable() {

@@ -66,6 +66,27 @@ TEST(Timers, ASequenceChainedFromATimerWaitsForTheNextFrame) {
   EXPECT_EQ(calls, (std::vector<std::string>{"wait done", "check 1.000000", "check 1.500000"}));
 }
 
+// The timer phase passes over frames before the earliest deadline: a timer
+// armed later with an earlier deadline, or from a callback, still runs at
+// its own time.
+TEST(Timers, ATimerArmedBesideALaterOneRunsAtItsOwnTime) {
+  engine::Timers timers;
+  std::vector<std::string> calls;
+  const auto log = [&](const char* what) { calls.push_back(what + std::string(" ") + std::to_string(timers.now())); };
+  timers.Repeat(100, 100, [&] { log("interval"); });
+  for (double t : {0.5, 1.0, 1.25, 1.5, 2.0, 2.0, 100.0}) {
+    timers.BeginFrame(t);
+    if (t == 1.0) {
+      timers.After(0.5, [&] {
+        log("after");
+        timers.After(0, [&] { log("chained"); });
+      });
+    }
+    timers.Tick();
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"after 1.500000", "chained 2.000000", "interval 100.000000"}));
+}
+
 TEST(Timers, CancelledTimersNeverRun) {
   engine::Timers timers;
   int calls = 0;
