@@ -79,10 +79,16 @@ const ODD_TEXTS = ['3e', '5', '123', '', 'ZZ', '0', 'FFF', 'G', '7', 'ab', '0A',
 
 // Debugger and model lines come from a stream of their own (d), so that
 // the rest of each script stays as the main stream makes it.
-function makeScript(r, d) {
+function makeScript(r, d, e) {
   const pick = (list) => list[Math.floor(r() * list.length)];
   const int = (n) => Math.floor(r() * n);
   const lines = [];
+  // From a stream of its own (e): now and then the shadow 8085 or a chip
+  // on the bus, for the whole script (their lines come first).
+  const shadow = e() < 0.15;
+  const chip = e() < 0.15;
+  if (shadow) lines.push('shadow on');
+  if (chip) lines.push(...(e() < 0.5 ? ['device 8255 80', 'wire leds 8255@80.A'] : ['device 8253 84', 'wire buzzer 8253@84.OUT0']));
   const address = () => {
     const roll = r();
     if (roll < 0.6) return 0x2000 + int(0x40);
@@ -156,6 +162,7 @@ function makeScript(r, d) {
     }
   }
   lines.push('state', 'console');
+  if (chip) lines.push('bench');
   // Now and then a line the runner refuses: the error path and its exit code.
   if (r() < 0.05) lines.push(pick(['poke 2000', 'key G', 'frame 0', 'bogus', 'state now', 'poke 20000 00']), 'state');
   return lines.join('\n') + '\n';
@@ -164,6 +171,7 @@ function makeScript(r, d) {
 mkdirSync(dir, { recursive: true });
 const r = rng(seed);
 const d = rng(seed ^ 0x8085);
+const e = rng(seed ^ 0x1985);
 for (let i = 0; i < count; i++) {
-  writeFileSync(join(dir, `random-${String(i).padStart(4, '0')}.kit`), makeScript(r, d));
+  writeFileSync(join(dir, `random-${String(i).padStart(4, '0')}.kit`), makeScript(r, d, e));
 }
