@@ -34,11 +34,8 @@ void Timers::CancelAll() {
   nextDue_ = -kNever;
 }
 
-void Timers::Tick() {
+void Timers::RunDue() {
   const double now = now_;
-  // Nothing to fire or to remove (a NaN time is due for nothing, as in
-  // the loop below).
-  if (nextDue_ != -kNever && !(now >= nextDue_)) return;
   // A callback may add timers; those wait for a later frame. Iterate by
   // index over the timers that existed when the phase began.
   const std::size_t count = timers_.size();

@@ -31,8 +31,13 @@ class Timers {
   }
   double now() const { return now_; }
 
-  // The timer phase of the frame begun last.
-  void Tick();
+  // The timer phase of the frame begun last. Nothing to fire or to
+  // remove before the earliest deadline (a NaN time is due for nothing,
+  // as in RunDue).
+  void Tick() {
+    if (nextDue_ != -kNever && !(now_ >= nextDue_)) return;
+    RunDue();
+  }
 
   std::size_t size() const { return timers_.size(); }
 
@@ -46,6 +51,7 @@ class Timers {
     uint64_t armedInFrame;
     std::function<void()> f;
   };
+  void RunDue();
   // Before this time no timer is due, and none was cancelled: the timer
   // phase has nothing to do (most frames of a run).
   void Due(double at) { nextDue_ = at < nextDue_ ? at : nextDue_; }

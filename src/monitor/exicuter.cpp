@@ -107,44 +107,75 @@ void Exicuter::KitSteps(int64_t n, bool untilPause) {
   // The bench and the observer are wired between frames, never by a step.
   lab::Bus* const bus = ActiveBus();
   if (observeRuns_) {
-    QuickKitSteps<true>(n, untilPause, bus);
+    if (bus != nullptr) {
+      QuickKitSteps<true, true>(n, untilPause, bus);
+    } else {
+      QuickKitSteps<true, false>(n, untilPause, nullptr);
+    }
+  } else if (bus != nullptr) {
+    QuickKitSteps<false, true>(n, untilPause, bus);
   } else {
-    QuickKitSteps<false>(n, untilPause, bus);
+    QuickKitSteps<false, false>(n, untilPause, nullptr);
   }
 }
 
-template <bool kObserve>
+template <bool kObserve, bool kBus>
 void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus) {
-  for (; n > 0 && RunExecute; --n) {
+  while (n > 0 && RunExecute) {
     // The steps that pause, end the run or fetch past the address space
-    // take updateExecute's whole way; the others are the same step with
-    // only what can happen in it.
+    // take updateExecute's whole way.
     if (wat) {
       if (untilPause) return;
       updateExecute();
+      --n;
       continue;
     }
     if (errorend || compileSucess || static_cast<uint32_t>(pointer) > 0xFFFF) {
       updateExecute();
+      --n;
       continue;
     }
+    // The others are the same step with only what can happen in it, one
+    // after the other until one of them ends the run, pauses it or leaves
+    // the address space, or the debugger holds it. What the last of them
+    // shows on the panel is kept here until they are done.
+    StepHooks* const hooks = hooks_;
+    bool shown = false;
+    int32_t shownAt = 0;
+    uint64_t shownOpcode = 0;
     refreshPending_ = true;
-    runningShowPending_ = false;
-    if (hooks_ != nullptr && !hooks_->BeforeRunStep()) continue;
-    const int32_t at = pointer;
-    char opcodeChars[2];
-    const std::string_view opcode = dat_.LoadCell(static_cast<uint16_t>(at), opcodeChars);
-    if constexpr (kObserve) observer_->BeforeStep(*this, false);
-    if (const int op = exe(opcode); op >= 0) {
-      const int t = KitTStates(op, at);
-      cycles += t;
-      if (bus != nullptr) bus->Elapse(t);
-    }
-    if constexpr (kObserve) observer_->AfterStep(*this, false);
-    if (!errorend) {
-      runningAt_ = at;
-      runningOpcode_ = opcode;
-      runningShowPending_ = true;
+    do {
+      --n;
+      shown = false;
+      if (hooks != nullptr && !hooks->BeforeRunStep()) break;
+      const int32_t at = pointer;
+      char opcodeChars[2];
+      const std::string_view opcode = dat_.LoadCell(static_cast<uint16_t>(at), opcodeChars);
+      // Two characters, as every write of the kit leaves a cell.
+      uint64_t opcodeWord;
+      if (opcode.size() == 2) {
+        uint16_t two;
+        std::memcpy(&two, opcode.data(), 2);
+        opcodeWord = two | uint64_t{2} << 56;
+      } else {
+        opcodeWord = ShortText(opcode).word();
+      }
+      if constexpr (kObserve) observer_->BeforeStep(*this, false);
+      if (const int op = exe(opcode); op >= 0) {
+        const int t = KitTStates(op, at);
+        cycles += t;
+        if constexpr (kBus) bus->Elapse(t);
+      }
+      if constexpr (kObserve) observer_->AfterStep(*this, false);
+      if (errorend) break;
+      shown = true;
+      shownAt = at;
+      shownOpcode = opcodeWord;
+    } while (n > 0 && RunExecute && !wat && !compileSucess && static_cast<uint32_t>(pointer) <= 0xFFFF);
+    runningShowPending_ = shown;
+    if (shown) {
+      runningAt_ = shownAt;
+      runningOpcode_.set_word(shownOpcode);
     }
   }
 }

@@ -261,7 +261,7 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   // pause is pending.
   void KitSteps(int64_t n, bool untilPause);
   // The steps past the trace's lines, with the bench's bus when active.
-  template <bool kObserve>
+  template <bool kObserve, bool kBus>
   void QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus);
   engine::Label* shownLabel_[7] = {};
   uint64_t shownRegs_[7] = {};

@@ -1,5 +1,7 @@
 #include "panel/display.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "text/bin_convert.h"
@@ -129,7 +131,6 @@ void Display::Start() {
 }
 
 void Display::Update() {
-  // A frame mostly finds a digit as it is; SetText leaves it then.
   char digits[6];
   if (MemDisp.size() >= 4) {
     std::memcpy(digits, MemDisp.data(), 4);
@@ -141,8 +142,26 @@ void Display::Update() {
   } else {
     for (std::size_t i = 0; i < 2; ++i) digits[4 + i] = i < DatDisp.size() ? DatDisp[i] : ' ';
   }
+  // Only Update writes the digit labels, so it remembers what it gave them
+  // (the six characters as one word) and writes the digits that changed:
+  // few do, frame to frame. Labels it has not written yet get every digit.
   engine::Label* const labels[6] = {M1, M2, M3, M4, D1, D2};
-  for (std::size_t i = 0; i < 6; ++i) labels[i]->SetText(std::string_view(digits + i, 1));
+  constexpr uint64_t kSix = (uint64_t{1} << 48) - 1;
+  uint64_t word = 0;
+  std::memcpy(&word, digits, 6);
+  uintptr_t rewired = 0;
+  for (std::size_t i = 0; i < 6; ++i)
+    rewired |= reinterpret_cast<uintptr_t>(labels[i]) ^ reinterpret_cast<uintptr_t>(shownDigitLabels_[i]);
+  if (rewired != 0) {
+    std::copy(labels, labels + 6, shownDigitLabels_);
+    shownDigits_ = word ^ kSix;
+  }
+  for (uint64_t diff = word ^ shownDigits_; diff != 0;) {
+    const int i = std::countr_zero(diff) / 8;
+    diff &= ~(uint64_t{0xFF} << (8 * i));
+    labels[i]->SetText(std::string_view(digits + i, 1));
+  }
+  shownDigits_ = word;
 }
 
 std::string Display::SegmentTable() {

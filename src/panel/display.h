@@ -99,6 +99,9 @@ class Display : public engine::SceneObject, public ErrorDisplay {
 
   Dat& dat_;
   RunStatus& run_;
+  // What Update last gave the digit labels, a character a byte, M1 first.
+  uint64_t shownDigits_ = 0;
+  engine::Label* shownDigitLabels_[6] = {};
 };
 
 // A hexadecimal key of the keypad; it also carries the help link.
