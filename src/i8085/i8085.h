@@ -61,6 +61,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "isa/opcode_rows.h"
 
@@ -117,18 +118,16 @@ struct Registers {
 struct RunRegisters {
   struct Bytes {
     uint8_t b, c, d, e, h, l, f, a;
-    // Every use names the register by a constant: the switch folds away.
-    uint8_t& operator[](std::size_t i) {
-      switch (i) {
-        case kB: return b;
-        case kC: return c;
-        case kD: return d;
-        case kE: return e;
-        case kH: return h;
-        case kL: return l;
-        case kF: return f;
-        default: return a;
-      }
+    template <int i>
+    uint8_t& at() {
+      if constexpr (i == kB) return b;
+      else if constexpr (i == kC) return c;
+      else if constexpr (i == kD) return d;
+      else if constexpr (i == kE) return e;
+      else if constexpr (i == kH) return h;
+      else if constexpr (i == kL) return l;
+      else if constexpr (i == kF) return f;
+      else return a;
     }
   } r;
   uint16_t sp, pc;
@@ -203,16 +202,25 @@ inline constexpr SzpTable kSzp{};
 // high byte of the result).
 uint16_t Daa(uint8_t a, uint8_t f);
 
-// The processor's work on a registers value: Core's own, or (Run in the
-// WebAssembly build) a copy in a local variable that the compiler can keep
-// in the function's locals, no store to memory reaching it.
-template <class Board, class Regs = Registers>
+// The processor's work on the registers: Core's own (Regs a reference to
+// them), or Run's copy, held here by value, so that the copy's address is
+// never taken and the compiler keeps each register in a machine register
+// (or in a WebAssembly local), no store to memory reaching it.
+template <class Board, class Regs = Registers&>
 struct Exec {
-  Regs& regs;
+  Regs regs;
   Board& board_;
-  const Timing& t_;
 
-  uint8_t& R(int i) { return regs.r[static_cast<std::size_t>(i)]; }
+  // Each use names its register by a constant, so that a register of
+  // RunRegisters is reached as the variable it is.
+  template <int i>
+  uint8_t& R() {
+    if constexpr (std::is_same_v<std::remove_reference_t<Regs>, Registers>) {
+      return regs.r[i];
+    } else {
+      return regs.r.template at<i>();
+    }
+  }
   uint8_t Imm8() { return board_.Read(regs.pc++); }
   uint16_t Imm16() {
     const uint8_t lo = board_.Read(regs.pc++);
@@ -247,49 +255,49 @@ struct Exec {
     return static_cast<uint8_t>(f);
   }
   void Add(uint8_t v, unsigned carry) {
-    const unsigned a = regs.r[kA];
+    const unsigned a = R<kA>();
     const unsigned r = a + v + carry;
-    regs.r[kF] = AddFlags(a, v, r);
-    regs.r[kA] = static_cast<uint8_t>(r);
+    R<kF>() = AddFlags(a, v, r);
+    R<kA>() = static_cast<uint8_t>(r);
   }
   void Sub(uint8_t v, unsigned borrow) {
-    const unsigned a = regs.r[kA];
+    const unsigned a = R<kA>();
     const unsigned r = a - v - borrow;
-    regs.r[kF] = SubFlags(a, v, r);
-    regs.r[kA] = static_cast<uint8_t>(r);
+    R<kF>() = SubFlags(a, v, r);
+    R<kA>() = static_cast<uint8_t>(r);
   }
   void Cmp(uint8_t v) {
-    const unsigned a = regs.r[kA];
-    regs.r[kF] = SubFlags(a, v, a - v);
+    const unsigned a = R<kA>();
+    R<kF>() = SubFlags(a, v, a - v);
   }
   void Ana(uint8_t v) {
-    regs.r[kA] &= v;
-    regs.r[kF] = static_cast<uint8_t>(kSzp.v[regs.r[kA]] | kAC);
+    R<kA>() &= v;
+    R<kF>() = static_cast<uint8_t>(kSzp.v[R<kA>()] | kAC);
   }
   void Xra(uint8_t v) {
-    regs.r[kA] ^= v;
-    regs.r[kF] = kSzp.v[regs.r[kA]];
+    R<kA>() ^= v;
+    R<kF>() = kSzp.v[R<kA>()];
   }
   void Ora(uint8_t v) {
-    regs.r[kA] |= v;
-    regs.r[kF] = kSzp.v[regs.r[kA]];
+    R<kA>() |= v;
+    R<kF>() = kSzp.v[R<kA>()];
   }
   uint8_t Inr(uint8_t v) {
     const unsigned r = v + 1u;
-    regs.r[kF] = static_cast<uint8_t>((AddFlags(v, 1, r) & ~kCY) | (regs.r[kF] & kCY));
+    R<kF>() = static_cast<uint8_t>((AddFlags(v, 1, r) & ~kCY) | (R<kF>() & kCY));
     return static_cast<uint8_t>(r);
   }
   uint8_t Dcr(uint8_t v) {
     const unsigned r = v - 1u;
-    regs.r[kF] = static_cast<uint8_t>((SubFlags(v, 1, r) & ~kCY) | (regs.r[kF] & kCY));
+    R<kF>() = static_cast<uint8_t>((SubFlags(v, 1, r) & ~kCY) | (R<kF>() & kCY));
     return static_cast<uint8_t>(r);
   }
   void Alu(int op, uint8_t v) {
     switch (op) {
       case 0: Add(v, 0); break;
-      case 1: Add(v, regs.r[kF] & kCY); break;
+      case 1: Add(v, R<kF>() & kCY); break;
       case 2: Sub(v, 0); break;
-      case 3: Sub(v, regs.r[kF] & kCY); break;
+      case 3: Sub(v, R<kF>() & kCY); break;
       case 4: Ana(v); break;
       case 5: Xra(v); break;
       case 6: Ora(v); break;
@@ -299,32 +307,32 @@ struct Exec {
   // INX and DCX: K tells a 16-bit overflow or underflow.
   uint16_t Inx(uint16_t v) {
     const uint16_t r = static_cast<uint16_t>(v + 1);
-    regs.r[kF] = static_cast<uint8_t>((regs.r[kF] & ~kK) | (r == 0 ? kK : 0));
+    R<kF>() = static_cast<uint8_t>((R<kF>() & ~kK) | (r == 0 ? kK : 0));
     return r;
   }
   uint16_t Dcx(uint16_t v) {
     const uint16_t r = static_cast<uint16_t>(v - 1);
-    regs.r[kF] = static_cast<uint8_t>((regs.r[kF] & ~kK) | (r == 0xFFFF ? kK : 0));
+    R<kF>() = static_cast<uint8_t>((R<kF>() & ~kK) | (r == 0xFFFF ? kK : 0));
     return r;
   }
   void Dad(uint16_t v) {
     const uint32_t r = static_cast<uint32_t>(regs.hl()) + v;
     regs.set_hl(static_cast<uint16_t>(r));
-    regs.r[kF] = static_cast<uint8_t>((regs.r[kF] & ~kCY) | (r >> 16));
+    R<kF>() = static_cast<uint8_t>((R<kF>() & ~kCY) | (r >> 16));
   }
   void Dsub() {
-    const unsigned l = regs.r[kL], c = regs.r[kC], h = regs.r[kH], b = regs.r[kB];
+    const unsigned l = R<kL>(), c = R<kC>(), h = R<kH>(), b = R<kB>();
     const unsigned lo = l - c;
     const unsigned hi = h - b - ((lo >> 8) & 1);
     uint8_t f = SubFlags(h, b, hi);
     if (static_cast<uint8_t>(lo) != 0) f = static_cast<uint8_t>(f & ~kZ);
-    regs.r[kF] = f;
-    regs.r[kL] = static_cast<uint8_t>(lo);
-    regs.r[kH] = static_cast<uint8_t>(hi);
+    R<kF>() = f;
+    R<kL>() = static_cast<uint8_t>(lo);
+    R<kH>() = static_cast<uint8_t>(hi);
   }
   // Conditions by the opcode's bits 5-3: NZ Z NC C PO PE P M.
-  bool Cond(int cc) const {
-    const uint8_t f = regs.r[kF];
+  bool Cond(int cc) {
+    const uint8_t f = R<kF>();
     switch (cc) {
       case 0: return !(f & kZ);
       case 1: return (f & kZ) != 0;
@@ -336,47 +344,54 @@ struct Exec {
       default: return (f & kS) != 0;
     }
   }
+  // Execute has counted the opcode's base T-states (those of a condition
+  // that fails); a condition that holds adds the rest.
+  void Taken(uint8_t op) {
+    regs.cycles += static_cast<unsigned>(kTimings.taken[op] - kTimings.base[op]);
+  }
   // A conditional jump does not read its operand bytes when it fails.
-  int Jump(bool taken, uint8_t op) {
+  void Jump(bool taken, uint8_t op) {
     if (taken) {
       regs.pc = Imm16();
-      return kTimings.taken[op];
+      Taken(op);
+    } else {
+      regs.pc = static_cast<uint16_t>(regs.pc + 2);
     }
-    regs.pc = static_cast<uint16_t>(regs.pc + 2);
-    return kTimings.base[op];
   }
-  int Call(bool taken, uint8_t op) {
+  void Call(bool taken, uint8_t op) {
     if (taken) {
       const uint16_t target = Imm16();
       Push(regs.pc);
       regs.pc = target;
-      return kTimings.taken[op];
+      Taken(op);
+    } else {
+      regs.pc = static_cast<uint16_t>(regs.pc + 2);
     }
-    regs.pc = static_cast<uint16_t>(regs.pc + 2);
-    return kTimings.base[op];
   }
-  int Ret(bool taken, uint8_t op) {
+  void Ret(bool taken, uint8_t op) {
     if (taken) {
       regs.pc = Pop();
-      return kTimings.taken[op];
+      Taken(op);
     }
-    return kTimings.base[op];
   }
   void Rst(uint16_t target) {
     Push(regs.pc);
     regs.pc = target;
   }
 
+  // Executes the instruction at PC, counting it and its T-states. False
+  // when a run cannot go on past it: there was no instruction at PC (the
+  // board's Undefined was called, nothing changed), or it was a HLT.
 #if defined(__GNUC__)
   __attribute__((always_inline))
 #endif
-  inline int Execute();
+  inline bool Execute();
 };
 
 template <class Board>
 class Core {
  public:
-  explicit Core(Board& board) : board_(board), t_(Timings()) {}
+  explicit Core(Board& board) : board_(board) {}
 
   Registers regs;
 
@@ -389,7 +404,11 @@ class Core {
   // Executes one instruction; returns its T-states (0 when there is no
   // instruction at PC: the board's Undefined was called, nothing changed).
   // It takes no interrupt: see StepWithInterrupts.
-  int Step() { return Exec<Board>{regs, board_, t_}.Execute(); }
+  int Step() {
+    const uint64_t before = regs.cycles;
+    Exec<Board>{regs, board_}.Execute();
+    return static_cast<int>(regs.cycles - before);
+  }
 
   // Executes up to n instructions, stopping early after a HLT, at an
   // opcode that is none, or once stop(registers), asked after every
@@ -406,16 +425,15 @@ class Core {
 #else
     using Local = RunRegisters;
 #endif
-    Local local(regs);
-    Exec<Board, Local> e{local, board_, t_};
-    uint64_t done = 0;
-    while (done < n) {
-      if (e.Execute() == 0) break;
-      ++done;
-      if (local.halted || stop(Value(local))) break;
+    Exec<Board, Local> e{Local(regs), board_};
+    // The count of instructions is the loop's counter.
+    const uint64_t first = regs.instructions;
+    const uint64_t end = n < ~0ull - first ? first + n : ~0ull;
+    while (e.regs.instructions < end) {
+      if (!e.Execute() || stop(Value(e.regs))) break;
     }
-    StoreTo(local, regs);
-    return done;
+    StoreTo(e.regs, regs);
+    return e.regs.instructions - first;
   }
 
   Board& board() { return board_; }
@@ -431,58 +449,65 @@ class Core {
       case Interrupt::kRst55: regs.pending |= 0x10; break;
     }
   }
-  void Push(uint16_t v) { Exec<Board>{regs, board_, t_}.Push(v); }
+  void Push(uint16_t v) { Exec<Board>{regs, board_}.Push(v); }
 
  private:
   Board& board_;
-  const Timing& t_;
 };
 
 // One case per opcode; the register and condition numbers are constants in
 // every case, so each compiles to its own few instructions.
-#define I8085_MOV_ROW(d)                                                        \
-  case 0x40 | (d << 3) | 0: R(d) = R(kB); break;                                \
-  case 0x40 | (d << 3) | 1: R(d) = R(kC); break;                                \
-  case 0x40 | (d << 3) | 2: R(d) = R(kD); break;                                \
-  case 0x40 | (d << 3) | 3: R(d) = R(kE); break;                                \
-  case 0x40 | (d << 3) | 4: R(d) = R(kH); break;                                \
-  case 0x40 | (d << 3) | 5: R(d) = R(kL); break;                                \
-  case 0x40 | (d << 3) | 6: R(d) = ReadM(); break;                              \
-  case 0x40 | (d << 3) | 7: R(d) = R(kA); break;
-#define I8085_ALU_ROW(o)                                                        \
-  case 0x80 | (o << 3) | 0: Alu(o, R(kB)); break;                               \
-  case 0x80 | (o << 3) | 1: Alu(o, R(kC)); break;                               \
-  case 0x80 | (o << 3) | 2: Alu(o, R(kD)); break;                               \
-  case 0x80 | (o << 3) | 3: Alu(o, R(kE)); break;                               \
-  case 0x80 | (o << 3) | 4: Alu(o, R(kH)); break;                               \
-  case 0x80 | (o << 3) | 5: Alu(o, R(kL)); break;                               \
-  case 0x80 | (o << 3) | 6: Alu(o, ReadM()); break;                             \
-  case 0x80 | (o << 3) | 7: Alu(o, R(kA)); break;                               \
-  case 0xC6 | (o << 3): Alu(o, Imm8()); break;
-#define I8085_REG_ROW(d)                                                        \
-  case 0x04 | (d << 3): R(d) = Inr(R(d)); break;                                \
-  case 0x05 | (d << 3): R(d) = Dcr(R(d)); break;                                \
-  case 0x06 | (d << 3): R(d) = Imm8(); break;
-#define I8085_COND_ROW(c)                                                       \
-  case 0xC0 | (c << 3): return Finish(Ret(Cond(c), op));                        \
-  case 0xC2 | (c << 3): return Finish(Jump(Cond(c), op));                       \
-  case 0xC4 | (c << 3): return Finish(Call(Cond(c), op));                       \
-  case 0xC7 | (c << 3): Rst(c * 8); break;
+// I8085_OP(code) opens the opcode's case, which counts the opcode's base
+// T-states as a constant of its own.
+#if defined(__EMSCRIPTEN__)
+#define I8085_OP(code) case code:
+#else
+#define I8085_OP(code) \
+  case code:           \
+    regs.cycles += kTimings.base[code];
+#endif
+#define I8085_MOV_ROW(d)                                 \
+  I8085_OP(0x40 | (d << 3) | 0) R<d>() = R<kB>(); break; \
+  I8085_OP(0x40 | (d << 3) | 1) R<d>() = R<kC>(); break; \
+  I8085_OP(0x40 | (d << 3) | 2) R<d>() = R<kD>(); break; \
+  I8085_OP(0x40 | (d << 3) | 3) R<d>() = R<kE>(); break; \
+  I8085_OP(0x40 | (d << 3) | 4) R<d>() = R<kH>(); break; \
+  I8085_OP(0x40 | (d << 3) | 5) R<d>() = R<kL>(); break; \
+  I8085_OP(0x40 | (d << 3) | 6) R<d>() = ReadM(); break; \
+  I8085_OP(0x40 | (d << 3) | 7) R<d>() = R<kA>(); break;
+#define I8085_ALU_ROW(o)                                \
+  I8085_OP(0x80 | (o << 3) | 0) Alu(o, R<kB>()); break; \
+  I8085_OP(0x80 | (o << 3) | 1) Alu(o, R<kC>()); break; \
+  I8085_OP(0x80 | (o << 3) | 2) Alu(o, R<kD>()); break; \
+  I8085_OP(0x80 | (o << 3) | 3) Alu(o, R<kE>()); break; \
+  I8085_OP(0x80 | (o << 3) | 4) Alu(o, R<kH>()); break; \
+  I8085_OP(0x80 | (o << 3) | 5) Alu(o, R<kL>()); break; \
+  I8085_OP(0x80 | (o << 3) | 6) Alu(o, ReadM()); break; \
+  I8085_OP(0x80 | (o << 3) | 7) Alu(o, R<kA>()); break; \
+  I8085_OP(0xC6 | (o << 3)) Alu(o, Imm8()); break;
+#define I8085_REG_ROW(d)                                 \
+  I8085_OP(0x04 | (d << 3)) R<d>() = Inr(R<d>()); break; \
+  I8085_OP(0x05 | (d << 3)) R<d>() = Dcr(R<d>()); break; \
+  I8085_OP(0x06 | (d << 3)) R<d>() = Imm8(); break;
+#define I8085_COND_ROW(c)                                          \
+  I8085_OP(0xC0 | (c << 3)) Ret(Cond(c), 0xC0 | (c << 3)); break;  \
+  I8085_OP(0xC2 | (c << 3)) Jump(Cond(c), 0xC2 | (c << 3)); break; \
+  I8085_OP(0xC4 | (c << 3)) Call(Cond(c), 0xC4 | (c << 3)); break; \
+  I8085_OP(0xC7 | (c << 3)) Rst(c * 8); break;
 
 template <class Board, class Regs>
-inline int Exec<Board, Regs>::Execute() {
+inline bool Exec<Board, Regs>::Execute() {
   const int fetched = board_.Fetch(regs.pc);
   if (fetched < 0) {
     board_.Undefined(regs.pc);
-    return 0;
+    return false;
   }
   const uint8_t op = static_cast<uint8_t>(fetched);
   ++regs.pc;
-  auto Finish = [this](int t) {
-    regs.cycles += static_cast<unsigned>(t);
-    ++regs.instructions;
-    return t;
-  };
+  ++regs.instructions;
+#if defined(__EMSCRIPTEN__)
+  regs.cycles += kTimings.base[op];
+#endif
   switch (op) {
     I8085_MOV_ROW(0)
     I8085_MOV_ROW(1)
@@ -491,17 +516,17 @@ inline int Exec<Board, Regs>::Execute() {
     I8085_MOV_ROW(4)
     I8085_MOV_ROW(5)
     I8085_MOV_ROW(7)
-    case 0x70: WriteM(R(kB)); break;  // MOV M,B
-    case 0x71: WriteM(R(kC)); break;  // MOV M,C
-    case 0x72: WriteM(R(kD)); break;  // MOV M,D
-    case 0x73: WriteM(R(kE)); break;  // MOV M,E
-    case 0x74: WriteM(R(kH)); break;  // MOV M,H
-    case 0x75: WriteM(R(kL)); break;  // MOV M,L
-    case 0x76:                        // HLT
+    I8085_OP(0x70) WriteM(R<kB>()); break;  // MOV M,B
+    I8085_OP(0x71) WriteM(R<kC>()); break;  // MOV M,C
+    I8085_OP(0x72) WriteM(R<kD>()); break;  // MOV M,D
+    I8085_OP(0x73) WriteM(R<kE>()); break;  // MOV M,E
+    I8085_OP(0x74) WriteM(R<kH>()); break;  // MOV M,H
+    I8085_OP(0x75) WriteM(R<kL>()); break;  // MOV M,L
+    I8085_OP(0x76)                          // HLT
       regs.halted = true;
       board_.Halt();
-      break;
-    case 0x77: WriteM(R(kA)); break;  // MOV M,A
+      return false;
+    I8085_OP(0x77) WriteM(R<kA>()); break;  // MOV M,A
     I8085_ALU_ROW(0)
     I8085_ALU_ROW(1)
     I8085_ALU_ROW(2)
@@ -517,9 +542,9 @@ inline int Exec<Board, Regs>::Execute() {
     I8085_REG_ROW(4)
     I8085_REG_ROW(5)
     I8085_REG_ROW(7)
-    case 0x34: WriteM(Inr(ReadM())); break;  // INR M
-    case 0x35: WriteM(Dcr(ReadM())); break;  // DCR M
-    case 0x36: {                             // MVI M,d8
+    I8085_OP(0x34) WriteM(Inr(ReadM())); break;  // INR M
+    I8085_OP(0x35) WriteM(Dcr(ReadM())); break;  // DCR M
+    I8085_OP(0x36) {                             // MVI M,d8
       const uint8_t v = Imm8();
       WriteM(v);
       break;
@@ -533,60 +558,60 @@ inline int Exec<Board, Regs>::Execute() {
     I8085_COND_ROW(6)
     I8085_COND_ROW(7)
 
-    case 0x00: break;                                  // NOP
-    case 0x01: regs.set_bc(Imm16()); break;            // LXI B,d16
-    case 0x11: regs.set_de(Imm16()); break;            // LXI D,d16
-    case 0x21: regs.set_hl(Imm16()); break;            // LXI H,d16
-    case 0x31: regs.sp = Imm16(); break;               // LXI SP,d16
-    case 0x02: board_.Write(regs.bc(), R(kA)); break;  // STAX B
-    case 0x12: board_.Write(regs.de(), R(kA)); break;  // STAX D
-    case 0x0A: R(kA) = board_.Read(regs.bc()); break;  // LDAX B
-    case 0x1A: R(kA) = board_.Read(regs.de()); break;  // LDAX D
-    case 0x03: regs.set_bc(Inx(regs.bc())); break;     // INX B
-    case 0x13: regs.set_de(Inx(regs.de())); break;     // INX D
-    case 0x23: regs.set_hl(Inx(regs.hl())); break;     // INX H
-    case 0x33: regs.sp = Inx(regs.sp); break;          // INX SP
-    case 0x0B: regs.set_bc(Dcx(regs.bc())); break;     // DCX B
-    case 0x1B: regs.set_de(Dcx(regs.de())); break;     // DCX D
-    case 0x2B: regs.set_hl(Dcx(regs.hl())); break;     // DCX H
-    case 0x3B: regs.sp = Dcx(regs.sp); break;          // DCX SP
-    case 0x09: Dad(regs.bc()); break;                  // DAD B
-    case 0x19: Dad(regs.de()); break;                  // DAD D
-    case 0x29: Dad(regs.hl()); break;                  // DAD H
-    case 0x39: Dad(regs.sp); break;                    // DAD SP
-    case 0x07: {                                       // RLC
-      const uint8_t a = R(kA);
-      R(kA) = static_cast<uint8_t>(a << 1 | a >> 7);
-      R(kF) = static_cast<uint8_t>((R(kF) & ~kCY) | (a >> 7));
+    I8085_OP(0x00) break;                                    // NOP
+    I8085_OP(0x01) regs.set_bc(Imm16()); break;              // LXI B,d16
+    I8085_OP(0x11) regs.set_de(Imm16()); break;              // LXI D,d16
+    I8085_OP(0x21) regs.set_hl(Imm16()); break;              // LXI H,d16
+    I8085_OP(0x31) regs.sp = Imm16(); break;                 // LXI SP,d16
+    I8085_OP(0x02) board_.Write(regs.bc(), R<kA>()); break;  // STAX B
+    I8085_OP(0x12) board_.Write(regs.de(), R<kA>()); break;  // STAX D
+    I8085_OP(0x0A) R<kA>() = board_.Read(regs.bc()); break;  // LDAX B
+    I8085_OP(0x1A) R<kA>() = board_.Read(regs.de()); break;  // LDAX D
+    I8085_OP(0x03) regs.set_bc(Inx(regs.bc())); break;       // INX B
+    I8085_OP(0x13) regs.set_de(Inx(regs.de())); break;       // INX D
+    I8085_OP(0x23) regs.set_hl(Inx(regs.hl())); break;       // INX H
+    I8085_OP(0x33) regs.sp = Inx(regs.sp); break;            // INX SP
+    I8085_OP(0x0B) regs.set_bc(Dcx(regs.bc())); break;       // DCX B
+    I8085_OP(0x1B) regs.set_de(Dcx(regs.de())); break;       // DCX D
+    I8085_OP(0x2B) regs.set_hl(Dcx(regs.hl())); break;       // DCX H
+    I8085_OP(0x3B) regs.sp = Dcx(regs.sp); break;            // DCX SP
+    I8085_OP(0x09) Dad(regs.bc()); break;                    // DAD B
+    I8085_OP(0x19) Dad(regs.de()); break;                    // DAD D
+    I8085_OP(0x29) Dad(regs.hl()); break;                    // DAD H
+    I8085_OP(0x39) Dad(regs.sp); break;                      // DAD SP
+    I8085_OP(0x07) {                                         // RLC
+      const uint8_t a = R<kA>();
+      R<kA>() = static_cast<uint8_t>(a << 1 | a >> 7);
+      R<kF>() = static_cast<uint8_t>((R<kF>() & ~kCY) | (a >> 7));
       break;
     }
-    case 0x0F: {  // RRC
-      const uint8_t a = R(kA);
-      R(kA) = static_cast<uint8_t>(a >> 1 | a << 7);
-      R(kF) = static_cast<uint8_t>((R(kF) & ~kCY) | (a & 1));
+    I8085_OP(0x0F) {  // RRC
+      const uint8_t a = R<kA>();
+      R<kA>() = static_cast<uint8_t>(a >> 1 | a << 7);
+      R<kF>() = static_cast<uint8_t>((R<kF>() & ~kCY) | (a & 1));
       break;
     }
-    case 0x17: {  // RAL
-      const uint8_t a = R(kA);
-      R(kA) = static_cast<uint8_t>(a << 1 | (R(kF) & kCY));
-      R(kF) = static_cast<uint8_t>((R(kF) & ~kCY) | (a >> 7));
+    I8085_OP(0x17) {  // RAL
+      const uint8_t a = R<kA>();
+      R<kA>() = static_cast<uint8_t>(a << 1 | (R<kF>() & kCY));
+      R<kF>() = static_cast<uint8_t>((R<kF>() & ~kCY) | (a >> 7));
       break;
     }
-    case 0x1F: {  // RAR
-      const uint8_t a = R(kA);
-      R(kA) = static_cast<uint8_t>(a >> 1 | (R(kF) & kCY) << 7);
-      R(kF) = static_cast<uint8_t>((R(kF) & ~kCY) | (a & 1));
+    I8085_OP(0x1F) {  // RAR
+      const uint8_t a = R<kA>();
+      R<kA>() = static_cast<uint8_t>(a >> 1 | (R<kF>() & kCY) << 7);
+      R<kF>() = static_cast<uint8_t>((R<kF>() & ~kCY) | (a & 1));
       break;
     }
-    case 0x20: {  // RIM: after a TRAP, IE as it was before the TRAP
+    I8085_OP(0x20) {  // RIM: after a TRAP, IE as it was before the TRAP
       const bool ie = regs.rimAfterTrap ? regs.trapIe : regs.ie;
       regs.rimAfterTrap = false;
-      R(kA) = static_cast<uint8_t>((board_.Sid() ? 0x80 : 0) | (regs.pending & 0x70) | (ie ? 0x08 : 0) |
-                                   (regs.mask & 0x07));
+      R<kA>() = static_cast<uint8_t>((board_.Sid() ? 0x80 : 0) | (regs.pending & 0x70) | (ie ? 0x08 : 0) |
+                                     (regs.mask & 0x07));
       break;
     }
-    case 0x30: {  // SIM
-      const uint8_t a = R(kA);
+    I8085_OP(0x30) {  // SIM
+      const uint8_t a = R<kA>();
       if (a & 0x08) regs.mask = a & 0x07;
       if (a & 0x10) regs.pending = static_cast<uint8_t>(regs.pending & ~0x40);
       if (a & 0x40) {
@@ -595,124 +620,126 @@ inline int Exec<Board, Regs>::Execute() {
       }
       break;
     }
-    case 0x22: {  // SHLD a16
+    I8085_OP(0x22) {  // SHLD a16
       const uint16_t addr = Imm16();
-      board_.Write(addr, R(kL));
-      board_.Write(static_cast<uint16_t>(addr + 1), R(kH));
+      board_.Write(addr, R<kL>());
+      board_.Write(static_cast<uint16_t>(addr + 1), R<kH>());
       break;
     }
-    case 0x2A: {  // LHLD a16
+    I8085_OP(0x2A) {  // LHLD a16
       const uint16_t addr = Imm16();
-      R(kL) = board_.Read(addr);
-      R(kH) = board_.Read(static_cast<uint16_t>(addr + 1));
+      R<kL>() = board_.Read(addr);
+      R<kH>() = board_.Read(static_cast<uint16_t>(addr + 1));
       break;
     }
-    case 0x32: board_.Write(Imm16(), R(kA)); break;  // STA a16
-    case 0x3A: R(kA) = board_.Read(Imm16()); break;  // LDA a16
-    case 0x27: {                                     // DAA
-      const uint16_t v = Daa(R(kA), R(kF));
-      R(kA) = static_cast<uint8_t>(v >> 8);
-      R(kF) = static_cast<uint8_t>(v);
+    I8085_OP(0x32) board_.Write(Imm16(), R<kA>()); break;  // STA a16
+    I8085_OP(0x3A) R<kA>() = board_.Read(Imm16()); break;  // LDA a16
+    I8085_OP(0x27) {                                       // DAA
+      const uint16_t v = Daa(R<kA>(), R<kF>());
+      R<kA>() = static_cast<uint8_t>(v >> 8);
+      R<kF>() = static_cast<uint8_t>(v);
       break;
     }
-    case 0x2F: R(kA) = static_cast<uint8_t>(~R(kA)); break;      // CMA
-    case 0x37: R(kF) = static_cast<uint8_t>(R(kF) | kCY); break;  // STC
-    case 0x3F: R(kF) = static_cast<uint8_t>(R(kF) ^ kCY); break;  // CMC
-    case 0xC3: regs.pc = Imm16(); break;                          // JMP a16
-    case 0xCD: {                                                  // CALL a16
+    I8085_OP(0x2F) R<kA>() = static_cast<uint8_t>(~R<kA>()); break;       // CMA
+    I8085_OP(0x37) R<kF>() = static_cast<uint8_t>(R<kF>() | kCY); break;  // STC
+    I8085_OP(0x3F) R<kF>() = static_cast<uint8_t>(R<kF>() ^ kCY); break;  // CMC
+    I8085_OP(0xC3) regs.pc = Imm16(); break;                              // JMP a16
+    I8085_OP(0xCD) {                                                      // CALL a16
       const uint16_t target = Imm16();
       Push(regs.pc);
       regs.pc = target;
       break;
     }
-    case 0xC9: regs.pc = Pop(); break;  // RET
-    case 0xC1: regs.set_bc(Pop()); break;  // POP B
-    case 0xD1: regs.set_de(Pop()); break;  // POP D
-    case 0xE1: regs.set_hl(Pop()); break;  // POP H
-    case 0xF1: {                           // POP PSW
+    I8085_OP(0xC9) regs.pc = Pop(); break;  // RET
+    I8085_OP(0xC1) regs.set_bc(Pop()); break;  // POP B
+    I8085_OP(0xD1) regs.set_de(Pop()); break;  // POP D
+    I8085_OP(0xE1) regs.set_hl(Pop()); break;  // POP H
+    I8085_OP(0xF1) {                           // POP PSW
       const uint16_t v = Pop();
-      R(kF) = static_cast<uint8_t>(v & 0xF7);
-      R(kA) = static_cast<uint8_t>(v >> 8);
+      R<kF>() = static_cast<uint8_t>(v & 0xF7);
+      R<kA>() = static_cast<uint8_t>(v >> 8);
       break;
     }
-    case 0xC5: Push(regs.bc()); break;  // PUSH B
-    case 0xD5: Push(regs.de()); break;  // PUSH D
-    case 0xE5: Push(regs.hl()); break;  // PUSH H
-    case 0xF5: Push(static_cast<uint16_t>(R(kA) << 8 | R(kF))); break;  // PUSH PSW
-    case 0xD3: {                                                      // OUT p8
+    I8085_OP(0xC5) Push(regs.bc()); break;  // PUSH B
+    I8085_OP(0xD5) Push(regs.de()); break;  // PUSH D
+    I8085_OP(0xE5) Push(regs.hl()); break;  // PUSH H
+    I8085_OP(0xF5) Push(static_cast<uint16_t>(R<kA>() << 8 | R<kF>())); break;  // PUSH PSW
+    I8085_OP(0xD3) {                                                      // OUT p8
       const uint8_t port = Imm8();
-      board_.Out(port, R(kA));
+      board_.Out(port, R<kA>());
       break;
     }
-    case 0xDB: {  // IN p8
+    I8085_OP(0xDB) {  // IN p8
       const uint8_t port = Imm8();
-      R(kA) = board_.In(port);
+      R<kA>() = board_.In(port);
       break;
     }
-    case 0xE3: {  // XTHL
+    I8085_OP(0xE3) {  // XTHL
       const uint8_t lo = board_.Read(regs.sp);
       const uint8_t hi = board_.Read(static_cast<uint16_t>(regs.sp + 1));
-      board_.Write(regs.sp, R(kL));
-      board_.Write(static_cast<uint16_t>(regs.sp + 1), R(kH));
-      R(kL) = lo;
-      R(kH) = hi;
+      board_.Write(regs.sp, R<kL>());
+      board_.Write(static_cast<uint16_t>(regs.sp + 1), R<kH>());
+      R<kL>() = lo;
+      R<kH>() = hi;
       break;
     }
-    case 0xE9: regs.pc = regs.hl(); break;  // PCHL
-    case 0xF9: regs.sp = regs.hl(); break;  // SPHL
-    case 0xEB: {                            // XCHG
+    I8085_OP(0xE9) regs.pc = regs.hl(); break;  // PCHL
+    I8085_OP(0xF9) regs.sp = regs.hl(); break;  // SPHL
+    I8085_OP(0xEB) {                            // XCHG
       const uint16_t de = regs.de();
       regs.set_de(regs.hl());
       regs.set_hl(de);
       break;
     }
-    case 0xF3: regs.ie = false; break;  // DI
-    case 0xFB:                          // EI: in effect after the next instruction
+    I8085_OP(0xF3) regs.ie = false; break;  // DI
+    I8085_OP(0xFB)  // EI: in effect after the next instruction
       regs.ie = true;
-      regs.eiAt = regs.instructions + 1;
+      // The count is already past the EI.
+      regs.eiAt = regs.instructions;
       break;
 
     // The undocumented instructions.
-    case 0x08: Dsub(); break;  // DSUB
-    case 0x10: {               // ARHL
+    I8085_OP(0x08) Dsub(); break;  // DSUB
+    I8085_OP(0x10) {               // ARHL
       const uint16_t hl = regs.hl();
-      R(kF) = static_cast<uint8_t>((R(kF) & ~kCY) | (hl & 1));
+      R<kF>() = static_cast<uint8_t>((R<kF>() & ~kCY) | (hl & 1));
       regs.set_hl(static_cast<uint16_t>((hl >> 1) | (hl & 0x8000)));
       break;
     }
-    case 0x18: {  // RDEL
+    I8085_OP(0x18) {  // RDEL
       const uint16_t de = regs.de();
-      regs.set_de(static_cast<uint16_t>(de << 1 | (R(kF) & kCY)));
+      regs.set_de(static_cast<uint16_t>(de << 1 | (R<kF>() & kCY)));
       // V: the shift changed the sign of D,E.
-      R(kF) = static_cast<uint8_t>((R(kF) & ~(kCY | kV)) | (de >> 15) | (((de >> 15) ^ (de >> 14)) & 1) << 1);
+      R<kF>() = static_cast<uint8_t>((R<kF>() & ~(kCY | kV)) | (de >> 15) | (((de >> 15) ^ (de >> 14)) & 1) << 1);
       break;
     }
-    case 0x28: regs.set_de(static_cast<uint16_t>(regs.hl() + Imm8())); break;  // LDHI d8
-    case 0x38: regs.set_de(static_cast<uint16_t>(regs.sp + Imm8())); break;    // LDSI d8
-    case 0xCB:                                                                 // RSTV
-      if (R(kF) & kV) {
+    I8085_OP(0x28) regs.set_de(static_cast<uint16_t>(regs.hl() + Imm8())); break;  // LDHI d8
+    I8085_OP(0x38) regs.set_de(static_cast<uint16_t>(regs.sp + Imm8())); break;    // LDSI d8
+    I8085_OP(0xCB)                                                                 // RSTV
+      if (R<kF>() & kV) {
         Rst(0x40);
-        return Finish(kTimings.taken[op]);
+        Taken(0xCB);
       }
       break;
-    case 0xD9: {  // SHLX
+    I8085_OP(0xD9) {  // SHLX
       const uint16_t de = regs.de();
-      board_.Write(de, R(kL));
-      board_.Write(static_cast<uint16_t>(de + 1), R(kH));
+      board_.Write(de, R<kL>());
+      board_.Write(static_cast<uint16_t>(de + 1), R<kH>());
       break;
     }
-    case 0xED: {  // LHLX
+    I8085_OP(0xED) {  // LHLX
       const uint16_t de = regs.de();
-      R(kL) = board_.Read(de);
-      R(kH) = board_.Read(static_cast<uint16_t>(de + 1));
+      R<kL>() = board_.Read(de);
+      R<kH>() = board_.Read(static_cast<uint16_t>(de + 1));
       break;
     }
-    case 0xDD: return Finish(Jump(!(R(kF) & kK), op));  // JNK a16
-    case 0xFD: return Finish(Jump((R(kF) & kK) != 0, op));  // JK a16
+    I8085_OP(0xDD) Jump(!(R<kF>() & kK), 0xDD); break;       // JNK a16
+    I8085_OP(0xFD) Jump((R<kF>() & kK) != 0, 0xFD); break;  // JK a16
   }
-  return Finish(kTimings.base[op]);
+  return true;
 }
 
+#undef I8085_OP
 #undef I8085_MOV_ROW
 #undef I8085_ALU_ROW
 #undef I8085_REG_ROW
