@@ -1,5 +1,6 @@
 #include "debug/debugger.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "monitor/exicuter.h"
@@ -71,7 +72,16 @@ Debugger::Debugger(Exicuter& x, Display& d, Dat& dat, engine::PrefStore& store)
       exactBytes_(exact_.Size()),
       modelBytes_(model_.Size()),
       monitorBytes_(monitor_.Size()),
-      history_(exactBytes_ + modelBytes_ + monitorBytes_ + 4) {}
+      history_(exactBytes_ + modelBytes_ + monitorBytes_ + 4),
+      kitWord_(exactBytes_ / 4),
+      monitorWord_((exactBytes_ + modelBytes_) / 4),
+      flagWord_((exactBytes_ + modelBytes_ + monitorBytes_) / 4),
+      runWordsEnd_((flagWord_ + 1 + 3) / 4 * 4) {
+  // The parts start on whole words, the exact model's part is whole groups
+  // of four (it is not compared in a kit run step).
+  assert(exactBytes_ % 16 == 0 && modelBytes_ % 4 == 0 && monitorBytes_ % 4 == 0);
+  assert(runWordsEnd_ <= History::kMaxStateWords);
+}
 
 ModelState& Debugger::Model() {
   if (x_.model == CpuModel::kIntel8085) return exact_;
@@ -88,6 +98,7 @@ void Debugger::Say(std::string text) {
 }
 
 void Debugger::SetRecording(bool on) {
+  chained_ = false;
   recording_ = on;
   if (!on) history_.Clear();
 }
@@ -137,6 +148,7 @@ void Debugger::BeforeQuickStep() {
   // change, the kit model's part cannot (the texts and the pointer only
   // mirror the registers, and a step back mirrors them again), so it is the
   // newest step's.
+  chained_ = false;
   exactPartKept_ = false;
   exactInBoth_ = false;
   if (history_.empty() || !lastKitPartKept_) {
@@ -169,28 +181,74 @@ void Debugger::BeforeQuickStep() {
   if (flags & kMonitorIsWide) history_.Blob(kWideMonitor, wideMonitor_);
 }
 
-bool Debugger::BeforeRunStep() {
+bool Debugger::BeforeRunStep() { return RunStep(-1); }
+
+bool Debugger::BeforeRunStepAfter(int previous) { return RunStep(previous); }
+
+bool Debugger::RunStep(int previous) {
   lastKitPartKept_ = false;
+  // What ran since the newest step: that step alone, with no OUT to the
+  // panel's ports, or anything.
+  const bool chained = chained_ && !monitorTouched_;
+  chained_ = false;
   monitorTouched_ = false;
   // No breakpoint, target or skip: nothing to look at the counter for.
-  if (!NeedsEveryStep()) {
-    if (recording_) OpenStep(false);
-    return true;
+  if (NeedsEveryStep()) {
+    const int32_t pc = Model().ProgramCounter();
+    if (skipNext_) {
+      skipNext_ = false;
+    } else if (pc >= 0 && pc <= 0xFFFF &&
+               (breakpoints_.Has(static_cast<uint16_t>(pc)) || pc == runTo_ ||
+                (pc == overReturn_ && !Deeper(Model().CallDepth(), overDepth_)))) {
+      StopHere();
+      return false;
+    }
   }
-  const int32_t pc = Model().ProgramCounter();
-  if (skipNext_) {
-    skipNext_ = false;
-  } else if (pc >= 0 && pc <= 0xFFFF &&
-             (breakpoints_.Has(static_cast<uint16_t>(pc)) || pc == runTo_ ||
-              (pc == overReturn_ && !Deeper(Model().CallDepth(), overDepth_)))) {
-    StopHere();
+  if (recording_ && !OpenRunStep(chained ? previous : -1)) OpenStep(false);
+  return true;
+}
+
+bool Debugger::OpenRunStep(int previous) {
+  if (x_.model != CpuModel::kKit || history_.empty() || !exactPartKept_ || x_.exactChanges() != exactChangesSeen_)
     return false;
+  const uint32_t* prev = history_.NewestWords();
+  uint32_t* next = next_.data();
+  const uint32_t fields = previous >= 0 ? KitModelState::Writes(previous) : uint32_t{KitModelState::kAnything};
+  uint64_t changed = 0;
+  if (fields & KitModelState::kAnything) {
+    // Everything but the exact model's part, which no step of the kit's
+    // model changes (exactChanges says what else did).
+    if (!model_.SaveFields(next + kitWord_, KitModelState::kAllFields) ||
+        !monitor_.Save(reinterpret_cast<uint8_t*>(next + monitorWord_), wideMonitor_))
+      return false;
+    next[flagWord_] = 0;
+    changed = History::DifferentWords(prev, next, kitWord_, runWordsEnd_);
+  } else {
+    // The previous step's instruction and the run loop's counting changed
+    // nothing else.
+    const std::size_t flags = kitWord_ + static_cast<std::size_t>(__builtin_ctzll(KitModelState::Words(KitModelState::kFlags)));
+    next[flags] = prev[flags];
+    if (!model_.SaveFields(next + kitWord_, fields)) return false;
+    monitor_.SaveRun(next + monitorWord_);
+    uint64_t candidates = KitModelState::Words(fields) << kitWord_ | MonitorState::kRunWords << monitorWord_;
+    if (fields & KitModelState::kMarks) {
+      monitor_.SaveMarks(next + monitorWord_);
+      candidates |= MonitorState::kMarkWords << monitorWord_;
+    }
+    for (uint64_t m = candidates; m != 0; m &= m - 1) {
+      const unsigned i = static_cast<unsigned>(__builtin_ctzll(m));
+      changed |= static_cast<uint64_t>(next[i] != prev[i]) << i;
+    }
   }
-  if (recording_) OpenStep(false);
+  history_.OpenChanged(changed, next);
+  newestModelWide_ = false;
+  newestMonitorWide_ = false;
+  chained_ = true;
   return true;
 }
 
 void Debugger::BeforeSingleStep() {
+  chained_ = false;
   changed_.fill(0);
   // A message of the debugger's stands until the kit moves on.
   if (!message_.empty()) Say("");
@@ -204,6 +262,7 @@ void Debugger::BeforeSingleStep() {
 }
 
 void Debugger::SessionStarted() {
+  chained_ = false;
   if (!message_.empty()) Say("");
   history_.Clear();
   resumable_ = false;
@@ -276,6 +335,7 @@ void Debugger::BeforeEntryWrite(std::string_view key, std::string_view value) {
 }
 
 void Debugger::BeforeDeleteAll() {
+  chained_ = false;
   history_.Clear();
   breakpoints_.Forget();
   resumable_ = false;
@@ -300,6 +360,7 @@ void Debugger::ShowSingleStepLabels() {
 }
 
 void Debugger::StopHere() {
+  chained_ = false;
   x_.RunExecute = false;
   // EXEC continues from here; GO first starts a new run.
   x_.gochk = false;
@@ -316,6 +377,7 @@ void Debugger::StopHere() {
 }
 
 void Debugger::Resume(bool skipFirst) {
+  chained_ = false;
   resumable_ = false;
   skipNext_ = skipFirst;
   changed_.fill(0);
@@ -393,6 +455,7 @@ bool Debugger::RunTo(uint16_t address) {
 }
 
 bool Debugger::SetRegister(std::string_view name, std::string_view value) {
+  chained_ = false;
   if (x_.RunExecute) {
     Say("Registers can be changed between steps, not during a run.");
     return false;
@@ -558,6 +621,7 @@ void Debugger::FlushConsole() {
 }
 
 void Debugger::UndoNewest(bool& single) {
+  chained_ = false;
   state_.resize(history_.stateBytes());
   wideModel_.clear();
   wideMonitor_.clear();

@@ -53,6 +53,9 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   engine::Label* debugmsg = nullptr;
 
   void Start() override;
+  // Once a frame: whatever runs between two frames (a key, a script line)
+  // may change any part of the state.
+  void Update() override { chained_ = false; }
 
   Breakpoints& breakpoints() { return breakpoints_; }
   const Breakpoints& breakpoints() const { return breakpoints_; }
@@ -109,6 +112,7 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   bool RecordsSteps() const override { return recording_; }
   void BeforeQuickStep() override;
   bool BeforeRunStep() override;
+  bool BeforeRunStepAfter(int previous) override;
   void BeforeSingleStep() override;
   void SessionStarted() override;
   bool ContinueRun() override;
@@ -123,6 +127,14 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
  private:
   bool Journaling() const { return recording_ && !history_.empty(); }
   void OpenStep(bool single);
+  bool RunStep(int previous);
+  // A run step's state in the kit's model, compared with the newest
+  // step's where it may differ and changed in place in the history: the
+  // fields that instruction `previous` may change (-1: every field but the
+  // exact model's part). False, with nothing done, where OpenStep must
+  // take the whole state: another model, an empty history, an exact part
+  // changed since, or a state that does not pack.
+  bool OpenRunStep(int previous);
   void UndoNewest(bool& single);
   void Apply(const DeltaView& d);
   void FlushConsole();
@@ -187,6 +199,14 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   // port 18h or 19h), or that step's were wide.
   bool monitorTouched_ = false;
   bool newestMonitorWide_ = false;
+  // The newest step was opened by OpenRunStep at the run step before this
+  // one: nothing but that step has run since (other calls clear it).
+  bool chained_ = false;
+  // Where the kit model's part, the monitor's and the flags word start,
+  // in words; and where the comparing of a kit run step ends.
+  const std::size_t kitWord_, monitorWord_, flagWord_, runWordsEnd_;
+  // OpenRunStep's working copy of the state.
+  alignas(16) std::array<uint32_t, History::kMaxStateWords> next_{};
   std::vector<uint8_t> state_;
 };
 

@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::size_t kFirstJournalBytes = 4096;
 constexpr std::size_t kFirstSteps = 256;
+// A ring grows eightfold: a run fills the journal to its cap in a few
+// copies of the live bytes.
+constexpr std::size_t kGrowth = 8;
 
 std::size_t PowerOfTwoAtLeast(std::size_t n) {
   std::size_t p = 1;
@@ -20,28 +23,33 @@ std::size_t PowerOfTwoAtLeast(std::size_t n) {
   return p;
 }
 
-// Bit i set where word i of the two states differs, for the words from
-// `from` to `to` (both multiples of 4); the others are taken to be equal.
-// The words past a state's size are zero in both.
-uint64_t DifferentWords(const uint32_t* a, const uint32_t* b, std::size_t from, std::size_t to) {
+}  // namespace
+
+uint64_t History::DifferentWords(const uint32_t* a, const uint32_t* b, std::size_t from, std::size_t to) {
   static_assert(History::kMaxStateWords % 4 == 0);
-#if defined(__SSE2__)
   uint64_t mask = 0;
-  for (std::size_t i = from; i < to; i += 4) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y)));
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const auto same4 = [a, b](std::size_t at) {
+    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+  };
+  // Sixteen words at a time: their sixteen results packed into bytes.
+  for (; i + 16 <= to; i += 16) {
+    const __m128i lo = _mm_packs_epi32(same4(i), same4(i + 4));
+    const __m128i hi = _mm_packs_epi32(same4(i + 8), same4(i + 12));
+    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+    mask |= static_cast<uint64_t>(~same & 0xFFFF) << i;
+  }
+  for (; i < to; i += 4) {
+    const int same = _mm_movemask_ps(_mm_castsi128_ps(same4(i)));
     mask |= static_cast<uint64_t>(~same & 15) << i;
   }
-  return mask;
 #else
-  uint64_t mask = 0;
-  for (std::size_t i = from; i < to; ++i) mask |= static_cast<uint64_t>(a[i] != b[i]) << i;
-  return mask;
+  for (; i < to; ++i) mask |= static_cast<uint64_t>(a[i] != b[i]) << i;
 #endif
+  return mask;
 }
-
-}  // namespace
 
 History::History(std::size_t stateBytes, std::size_t maxSteps, std::size_t maxJournalBytes)
     : stateBytes_(stateBytes),
@@ -57,25 +65,32 @@ void History::Clear() {
   count_ = 0;
 }
 
-void History::DropOldest() {
-  assert(count_ > 0);
-  ++first_;
-  --count_;
+uint8_t* History::BeginStateEntry(uint8_t* local) {
+  if (count_ == 0 || !Reserve(kStateHead + 4 * stateWords_)) return nullptr;
+  // The state before the newest step, as the words in which it differs
+  // from this one, straight into the ring when it does not wrap there.
+  const std::size_t at = head_ & (journal_.size() - 1);
+  // The ring is written in order: ask for the lines a few steps ahead
+  // before they are needed.
+  __builtin_prefetch(&journal_[(at + 512) & (journal_.size() - 1)], 1);
+  return at + kStateHead + 4 * stateWords_ <= journal_.size() ? &journal_[at] : local;
+}
+
+void History::EndStateEntry(uint8_t* entry, const uint8_t* local, uint64_t mask, std::size_t words) {
+  entry[0] = static_cast<uint8_t>(Delta::kState);
+  std::memcpy(entry + 1, &mask, 8);
+  if (entry != local) {
+    head_ += kStateHead + 4 * words;
+  } else {
+    Put(local, kStateHead + 4 * words);
+  }
 }
 
 void History::Open(std::size_t keptBytes, std::size_t keptFrom) {
   const uint32_t* prev = states_[newest_].data();
   const uint32_t* next = states_[1 - newest_].data();
-  if (count_ > 0 && Reserve(kStateHead + 4 * stateWords_)) {
-    // The state before the newest step, as the words in which it differs
-    // from this one, straight into the ring when it does not wrap there.
-    const std::size_t at = head_ & (journal_.size() - 1);
-    // The ring is written in order: ask for the lines a few steps ahead
-    // before they are needed.
-    __builtin_prefetch(&journal_[(at + 512) & (journal_.size() - 1)], 1);
-    uint8_t local[kStateHead + 4 * kMaxStateWords];
-    const bool direct = at + kStateHead + 4 * stateWords_ <= journal_.size();
-    uint8_t* entry = direct ? &journal_[at] : local;
+  uint8_t local[kStateHead + 4 * kMaxStateWords];
+  if (uint8_t* entry = BeginStateEntry(local)) {
     // Words of a kept part are the same in both; whole groups of four of
     // them need no comparing.
     const std::size_t keptLo = std::min((keptFrom + 15) / 16 * 4, comparedWords_);
@@ -83,26 +98,34 @@ void History::Open(std::size_t keptBytes, std::size_t keptFrom) {
     const uint64_t mask = DifferentWords(prev, next, 0, keptLo) | DifferentWords(prev, next, keptHi, comparedWords_);
     std::size_t n = 0;
     for (uint64_t m = mask; m != 0; m &= m - 1) std::memcpy(entry + kStateHead + 4 * n++, &prev[__builtin_ctzll(m)], 4);
-    entry[0] = static_cast<uint8_t>(Delta::kState);
-    std::memcpy(entry + 1, &mask, 8);
-    if (direct) {
-      head_ += kStateHead + 4 * n;
-    } else {
-      Put(local, kStateHead + 4 * n);
-    }
+    EndStateEntry(entry, local, mask, n);
   }
   newest_ = 1 - newest_;
-  if (count_ == maxSteps_) DropOldest();
-  if (count_ + 1 > starts_.size()) {
-    // Steps move to the same numbers modulo the larger ring.
-    const std::size_t slots = starts_.size();
-    const std::size_t grown = slots == 0 ? kFirstSteps : slots * 2;
-    std::vector<uint64_t> next(grown);
-    for (std::size_t i = 0; i < count_; ++i) next[(first_ + i) & (grown - 1)] = starts_[(first_ + i) & (slots - 1)];
-    starts_.swap(next);
+  AddStep();
+}
+
+void History::OpenChanged(uint64_t changed, const uint32_t* next) {
+  uint32_t* prev = states_[newest_].data();
+  uint8_t local[kStateHead + 4 * kMaxStateWords];
+  uint8_t* entry = BeginStateEntry(local);
+  std::size_t n = 0;
+  for (uint64_t m = changed; m != 0; m &= m - 1) {
+    const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(m));
+    if (entry != nullptr) std::memcpy(entry + kStateHead + 4 * n++, &prev[i], 4);
+    prev[i] = next[i];
   }
-  starts_[(first_ + count_) & (starts_.size() - 1)] = head_;
-  ++count_;
+  if (entry != nullptr) EndStateEntry(entry, local, changed, n);
+  AddStep();
+}
+
+void History::GrowStarts() {
+  // Steps move to the same numbers modulo the larger ring.
+  const std::size_t slots = startSlots_;
+  const std::size_t grown = slots == 0 ? kFirstSteps : std::max(std::min(slots * kGrowth, maxSteps_), slots * 2);
+  std::unique_ptr<uint64_t[]> next(new uint64_t[grown]);
+  for (std::size_t i = 0; i < count_; ++i) next[(first_ + i) & (grown - 1)] = starts_[(first_ + i) & (slots - 1)];
+  starts_.swap(next);
+  startSlots_ = grown;
 }
 
 void History::Collect(uint64_t from, uint64_t to) {
@@ -131,11 +154,14 @@ void History::TakeOlderState() {
   head_ = at;
 }
 
-void History::Grow(std::vector<uint8_t>& ring, std::size_t need, std::size_t cap, uint64_t tail, uint64_t head) {
+void History::Grow(Bytes& ring, std::size_t need, std::size_t cap, uint64_t tail, uint64_t head) {
   std::size_t size = ring.empty() ? std::min(kFirstJournalBytes, cap) : ring.size();
-  while (size < need && size < cap) size *= 2;
+  // Past a thirty-second of its cap, a ring that must grow takes the cap:
+  // the run that filled it so far goes on.
+  while (size < need && size < cap) size = size * 32 >= cap ? cap : std::min(size * kGrowth, cap);
   if (size == ring.size()) return;
-  std::vector<uint8_t> next(size);
+  Bytes next;
+  next.Allocate(size);
   // In runs that wrap round neither ring's end.
   for (uint64_t p = tail; p < head;) {
     const std::size_t from = p & (ring.size() - 1), to = p & (size - 1);

@@ -20,7 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace debug {
@@ -65,7 +67,7 @@ class History {
   std::size_t stateBytes() const { return stateBytes_; }
   // Bytes held now by the rings (their capacity), and bytes in use.
   std::size_t bytesReserved() const {
-    return starts_.size() * sizeof(uint64_t) + journal_.size() + sizeof states_;
+    return startSlots_ * sizeof(uint64_t) + journal_.size() + sizeof states_;
   }
   std::size_t bytesUsed() const { return count_ * sizeof(uint64_t) + (head_ - JournalStart(0)); }
 
@@ -84,7 +86,20 @@ class History {
   // the state is the newest step's, as KeepFromNewest copied it, and is
   // not compared.
   void Open(std::size_t keptBytes = 0, std::size_t keptFrom = 0);
+  // The newest step's state, as words (stateBytes rounded up; the words
+  // past it are zero).
+  const uint32_t* NewestWords() const { return states_[newest_].data(); }
+  // Opens a step whose state before it is the newest step's with the
+  // words of `changed` (bit i: word i) as they are in `next`, a state's
+  // words of which no other is read: for a caller that knows which words
+  // can differ and has compared them (DifferentWords). The newest step's
+  // state is changed in place, as if NextState() had held the whole state.
+  void OpenChanged(uint64_t changed, const uint32_t* next);
   void Clear();
+
+  // Bit i set where word i of the two states differs, for the words from
+  // `from` to `to` (both multiples of 4); the others are taken to be equal.
+  static uint64_t DifferentWords(const uint32_t* a, const uint32_t* b, std::size_t from, std::size_t to);
 
   // Journal entries of the newest step. Nothing is recorded while the
   // history is empty. When one step's journal outgrows the whole ring, the
@@ -115,14 +130,32 @@ class History {
   // Ring positions grow without end; the buffers are indexed modulo their
   // (power of two) sizes.
   uint64_t JournalStart(std::size_t i) const {
-    return i >= count_ ? head_ : starts_[(first_ + i) & (starts_.size() - 1)];
+    return i >= count_ ? head_ : starts_[(first_ + i) & (startSlots_ - 1)];
   }
   // The offsets of the entries from `from` to `to`, in offsets_.
   void Collect(uint64_t from, uint64_t to);
   // The newest step's state from the one after it and the
   // difference at the end of its journal, which goes.
   void TakeOlderState();
-  void DropOldest();
+  void DropOldest() {
+    ++first_;
+    --count_;
+  }
+  // The steps' bookkeeping of Open and OpenChanged: the oldest step goes
+  // when the ring is full, the new one starts at the journal's head.
+  void AddStep() {
+    if (count_ == maxSteps_) DropOldest();
+    if (count_ + 1 > startSlots_) GrowStarts();
+    starts_[(first_ + count_) & (startSlots_ - 1)] = head_;
+    ++count_;
+  }
+  void GrowStarts();
+  // Where the state difference of the newest step goes (kStateHead + 4 *
+  // stateWords_ bytes reserved): into the ring itself when it does not wrap
+  // there, else into `local`; nullptr when the history is empty or was
+  // cleared for room. EndStateEntry puts it in place.
+  uint8_t* BeginStateEntry(uint8_t* local);
+  void EndStateEntry(uint8_t* entry, const uint8_t* local, uint64_t mask, std::size_t words);
   // Makes room for n more journal bytes; false when the newest step alone
   // would not fit (the history has been cleared).
   bool Reserve(std::size_t n) {
@@ -142,19 +175,41 @@ class History {
   uint32_t U32At(uint64_t pos) const;
   std::size_t EntrySize(uint64_t pos) const;
   DeltaView Read(uint64_t pos);
+  // A ring's bytes, allocated uncleared: every byte is written before it is
+  // read.
+  class Bytes {
+   public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    uint8_t& operator[](std::size_t i) { return data_[i]; }
+    const uint8_t& operator[](std::size_t i) const { return data_[i]; }
+    void Allocate(std::size_t n) {
+      data_.reset(new uint8_t[n]);
+      size_ = n;
+    }
+    void swap(Bytes& o) {
+      data_.swap(o.data_);
+      std::swap(size_, o.size_);
+    }
+
+   private:
+    std::unique_ptr<uint8_t[]> data_;
+    std::size_t size_ = 0;
+  };
   // Grows a ring to hold `need` bytes from `tail` to `head`, keeping the
   // live bytes at their positions.
-  static void Grow(std::vector<uint8_t>& ring, std::size_t need, std::size_t cap, uint64_t tail, uint64_t head);
+  static void Grow(Bytes& ring, std::size_t need, std::size_t cap, uint64_t tail, uint64_t head);
 
   std::size_t stateBytes_;
   std::size_t stateWords_;
   std::size_t comparedWords_;     // stateWords_ rounded up to whole groups of four
   std::size_t maxSteps_;
   std::size_t maxJournal_;
-  std::vector<uint64_t> starts_;  // where each step's journal starts, ring
-  std::vector<uint8_t> journal_;  // entries, ring
+  std::unique_ptr<uint64_t[]> starts_;  // where each step's journal starts, ring (startSlots_)
+  std::size_t startSlots_ = 0;
+  Bytes journal_;                 // entries, ring
   // The newest step's state, whole, and the next one's as it is written.
-  std::array<std::array<uint32_t, kMaxStateWords>, 2> states_{};
+  alignas(16) std::array<std::array<uint32_t, kMaxStateWords>, 2> states_{};
   int newest_ = 0;
   uint64_t first_ = 0;            // number of the oldest step
   std::size_t count_ = 0;

@@ -55,69 +55,182 @@ int32_t* Flags(Exicuter& x, int32_t* (&f)[8]) {
   return f[0];
 }
 
+// Which fields each instruction of the kit's model may change, from its
+// encoding: bits 7-6 the group, 5-3 and 2-0 the register or condition.
+constexpr uint32_t kRegOf[8] = {  // B C D E H L M A
+    KitModelState::kRegA << 1, KitModelState::kRegA << 2, KitModelState::kRegA << 3, KitModelState::kRegA << 4,
+    KitModelState::kRegA << 5, KitModelState::kRegA << 6, 0,                          KitModelState::kRegA};
+constexpr uint32_t kPairOf[4] = {kRegOf[0] | kRegOf[1], kRegOf[2] | kRegOf[3], kRegOf[4] | kRegOf[5],
+                                 KitModelState::kDataStack};
+
+constexpr uint32_t KitWrites(int op) {
+  using S = KitModelState;
+  const uint32_t a = S::kRegA, h = kRegOf[4], l = kRegOf[5];
+  const int mid = (op >> 3) & 7, lo = op & 7;
+  uint32_t w = S::kPointer;
+  switch (op >> 6) {
+    case 1: return op == 0x76 ? S::kAnything : w | kRegOf[mid];  // MOV; HLT
+    case 2: return w | a | S::kFlags;                              // the ALU's register forms
+    case 0:
+      switch (lo) {
+        case 0:
+          if (op == 0x00 || op == 0x08) return w;  // NOP; the port preset
+          if (op == 0x20) return w | a;            // RIM
+          if (op == 0x30) return w | S::kFlagBits;  // SIM
+          return S::kAnything;
+        case 1: return w | ((mid & 1) == 0 ? kPairOf[mid >> 1] : h | l | S::kFlags);  // LXI; DAD
+        case 2:
+          if (op == 0x0A || op == 0x1A || op == 0x3A) return w | a;  // LDAX, LDA
+          if (op == 0x2A) return w | h | l;                           // LHLD
+          return w;                                                   // STAX, SHLD, STA
+        case 3: return w | kPairOf[mid >> 1];  // INX, DCX
+        case 4:
+        case 5: return w | kRegOf[mid] | S::kFlags;  // INR, DCR
+        case 6: return w | kRegOf[mid];              // MVI
+        default: return w | a | S::kFlags;           // the rotates, DAA, CMA, STC, CMC
+      }
+    default:
+      switch (lo) {
+        case 0:
+        case 4: return w | S::kReturnStack;  // Rcc, Ccc
+        case 1:
+          if (op == 0xF1) return w | a | S::kFlags | S::kFlagBits | S::kDataStack;  // POP PSW
+          if ((mid & 1) == 0) return w | kPairOf[mid >> 1] | S::kDataStack;       // POP
+          if (op == 0xC9) return w | S::kReturnStack;                                // RET
+          if (op == 0xE9) return w;                                                  // PCHL
+          if (op == 0xF9) return w | S::kDataStack;                                  // SPHL
+          return S::kAnything;
+        case 2: return w;  // Jcc
+        case 3:
+          if (op == 0xCB) return S::kAnything;
+          if (op == 0xDB) return w | a;                                // IN
+          if (op == 0xE3) return w | h | l | S::kDataStack;            // XTHL
+          if (op == 0xEB) return w | kPairOf[1] | kPairOf[2];          // XCHG
+          return w;                                                    // JMP, OUT, DI, EI
+        case 5:
+          if ((mid & 1) == 0) return w | S::kDataStack;  // PUSH
+          if (op == 0xCD) return w | S::kReturnStack;    // CALL
+          if (op == 0xFD) return w | S::kMarks;          // the trace marker
+          return S::kAnything;                           // the pause; DDh
+        case 6: return w | a | S::kFlags;  // the ALU's immediate forms
+        default: return w;                 // RST: a jump
+      }
+  }
+}
+
+struct WriteTable {
+  uint16_t fields[256];
+  constexpr WriteTable() : fields() {
+    for (int op = 0; op < 256; ++op) fields[op] = static_cast<uint16_t>(KitWrites(op));
+  }
+};
+constexpr WriteTable kWrites;
+
 }  // namespace
+
+uint32_t KitModelState::Writes(int op) {
+  return op >= 0 && op < 256 ? uint32_t{kWrites.fields[op]} : uint32_t{kAnything};
+}
+
+uint64_t KitModelState::Words(uint32_t fields) {
+  uint64_t w = 0;
+  for (int r = 0; r < 7; ++r)
+    if (fields & (kRegA << r)) w |= uint64_t{3} << (offsetof(KitPacked, regs) / 4 + 2 * static_cast<unsigned>(r));
+  const auto word = [](std::size_t at) { return uint64_t{1} << (at / 4); };
+  if (fields & kPointer) w |= word(offsetof(KitPacked, pointer));
+  if (fields & kDataStack) w |= word(offsetof(KitPacked, mpSize)) | word(offsetof(KitPacked, mpTop));
+  if (fields & kReturnStack) w |= word(offsetof(KitPacked, retSize)) | word(offsetof(KitPacked, retTop));
+  if (fields & (kFlags | kFlagBits)) w |= word(offsetof(KitPacked, flags));
+  return w;
+}
 
 std::size_t KitModelState::Size() const { return sizeof(KitPacked); }
 
-bool KitModelState::Save(uint8_t* out, std::string& wide) const {
-  Exicuter& x = x_;
-  // Each field goes to its place in out at once: a local struct copied
-  // whole would be read wider than it was written, and wait for it.
-  const auto put32 = [out](std::size_t at, uint32_t v) { std::memcpy(out + at, &v, 4); };
-  const auto put64 = [out](std::size_t at, uint64_t v) { std::memcpy(out + at, &v, 8); };
-  put32(offsetof(KitPacked, pointer), static_cast<uint32_t>(x.pointer));
-  put32(offsetof(KitPacked, mpSize), static_cast<uint32_t>(x.MPstack.size()));
-  put32(offsetof(KitPacked, retSize), static_cast<uint32_t>(x.tem_pnt.size()));
-  put32(offsetof(KitPacked, retTop), static_cast<uint32_t>(x.tem_pnt.empty() ? 0 : x.tem_pnt.back()));
+bool KitModelState::SaveFields(uint32_t* out, uint32_t fields) const {
+  const Exicuter& x = x_;
   bool packs = true;
-  uint32_t top = 0;
-  if (!x.MPstack.empty()) {
-    const std::string& t = x.MPstack.back();
-    if (t.size() == 4) {
-      std::memcpy(&top, t.data(), 4);
-    } else {
-      packs = false;
-    }
-  }
-  put32(offsetof(KitPacked, mpTop), top);
   // The register texts as they are held: a word each.
-  const ShortText* const texts[7] = {&x.A, &x.B, &x.C, &x.D, &x.E, &x.H, &x.L};
-  for (int i = 0; i < 7; ++i) put64(offsetof(KitPacked, regs) + 8 * static_cast<std::size_t>(i), texts[i]->word());
-  // Flags of 0 or 1 each pack into a bit.
-  const uint32_t sign = static_cast<uint32_t>(x.Sign), zero = static_cast<uint32_t>(x.Zero),
-                 axcy = static_cast<uint32_t>(x.AxCy), par = static_cast<uint32_t>(x.Par),
-                 car = static_cast<uint32_t>(x.Car), b2 = static_cast<uint32_t>(x.b2),
-                 b4 = static_cast<uint32_t>(x.b4), b6 = static_cast<uint32_t>(x.b6);
-  uint32_t bits = sign | zero << 1 | axcy << 2 | par << 3 | car << 4 | b2 << 5 | b4 << 6 | b6 << 7;
-  packs = packs && ((sign | zero | axcy | par | car | b2 | b4 | b6) & ~1u) == 0;
-  // The mask changes only with SIM: its packed form is kept for the text
-  // last seen.
-  if (x.maskstatus.size() == 8) {
-    uint64_t text;
-    std::memcpy(&text, x.maskstatus.data(), 8);
-    if (text != lastMaskText_) {
-      lastMaskText_ = text;
-      lastMaskOk_ = true;
-      lastMask_ = 0;
-      for (char c : x.maskstatus) {
-        lastMaskOk_ = lastMaskOk_ && (c == '0' || c == '1');
-        lastMask_ = static_cast<uint8_t>(lastMask_ << 1 | (c == '1' ? 1 : 0));
+  const auto reg = [out](unsigned r, const ShortText& t) {
+    const uint64_t word = t.word();
+    out[2 * r] = static_cast<uint32_t>(word);
+    out[2 * r + 1] = static_cast<uint32_t>(word >> 32);
+  };
+  if ((fields & 0x7F) == 0x7F) {
+    reg(0, x.A), reg(1, x.B), reg(2, x.C), reg(3, x.D), reg(4, x.E), reg(5, x.H), reg(6, x.L);
+  } else if (fields & 0x7F) {
+    if (fields & (kRegA << 0)) reg(0, x.A);
+    if (fields & (kRegA << 1)) reg(1, x.B);
+    if (fields & (kRegA << 2)) reg(2, x.C);
+    if (fields & (kRegA << 3)) reg(3, x.D);
+    if (fields & (kRegA << 4)) reg(4, x.E);
+    if (fields & (kRegA << 5)) reg(5, x.H);
+    if (fields & (kRegA << 6)) reg(6, x.L);
+  }
+  if (fields & kPointer) out[offsetof(KitPacked, pointer) / 4] = static_cast<uint32_t>(x.pointer);
+  if (fields & kDataStack) {
+    uint32_t top = 0;
+    if (!x.MPstack.empty()) {
+      const std::string& t = x.MPstack.back();
+      if (t.size() == 4) {
+        std::memcpy(&top, t.data(), 4);
+      } else {
+        packs = false;
       }
     }
-    bits |= static_cast<uint32_t>(lastMask_) << 8;
-    packs = packs && lastMaskOk_;
-  } else {
-    packs = false;
+    out[offsetof(KitPacked, mpSize) / 4] = static_cast<uint32_t>(x.MPstack.size());
+    out[offsetof(KitPacked, mpTop) / 4] = top;
   }
-  put32(offsetof(KitPacked, flags), bits);
-  if (packs) return true;
-  ShortText* regs[7];
-  Registers(x, regs);
-  int32_t* flags[8];
-  Flags(x, flags);
+  if (fields & kReturnStack) {
+    out[offsetof(KitPacked, retSize) / 4] = static_cast<uint32_t>(x.tem_pnt.size());
+    out[offsetof(KitPacked, retTop) / 4] = static_cast<uint32_t>(x.tem_pnt.empty() ? 0 : x.tem_pnt.back());
+  }
+  if (fields & (kFlags | kFlagBits)) {
+    uint32_t& bits = out[offsetof(KitPacked, flags) / 4];
+    if (fields & kFlags) {
+      // Flags of 0 or 1 each pack into a bit.
+      const uint32_t sign = static_cast<uint32_t>(x.Sign), zero = static_cast<uint32_t>(x.Zero),
+                     axcy = static_cast<uint32_t>(x.AxCy), par = static_cast<uint32_t>(x.Par),
+                     car = static_cast<uint32_t>(x.Car);
+      bits = (bits & ~0x1Fu) | sign | zero << 1 | axcy << 2 | par << 3 | car << 4;
+      packs = packs && ((sign | zero | axcy | par | car) & ~1u) == 0;
+    }
+    if (fields & kFlagBits) {
+      const uint32_t b2 = static_cast<uint32_t>(x.b2), b4 = static_cast<uint32_t>(x.b4),
+                     b6 = static_cast<uint32_t>(x.b6);
+      bits = (bits & 0x1Fu) | b2 << 5 | b4 << 6 | b6 << 7;
+      packs = packs && ((b2 | b4 | b6) & ~1u) == 0;
+      // The mask changes only with SIM: its packed form is kept for the
+      // text last seen.
+      if (x.maskstatus.size() == 8) {
+        uint64_t text;
+        std::memcpy(&text, x.maskstatus.data(), 8);
+        if (text != lastMaskText_) {
+          lastMaskText_ = text;
+          lastMaskOk_ = true;
+          lastMask_ = 0;
+          for (char c : x.maskstatus) {
+            lastMaskOk_ = lastMaskOk_ && (c == '0' || c == '1');
+            lastMask_ = static_cast<uint8_t>(lastMask_ << 1 | (c == '1' ? 1 : 0));
+          }
+        }
+        bits |= static_cast<uint32_t>(lastMask_) << 8;
+        packs = packs && lastMaskOk_;
+      } else {
+        packs = false;
+      }
+    }
+  }
+  return packs;
+}
+
+bool KitModelState::Save(uint8_t* out, std::string& wide) const {
+  if (SaveFields(reinterpret_cast<uint32_t*>(out), kAllFields)) return true;
+  const Exicuter& x = x_;
+  const ShortText* const regs[7] = {&x.A, &x.B, &x.C, &x.D, &x.E, &x.H, &x.L};
+  const int32_t* const flags[8] = {&x.Sign, &x.Zero, &x.AxCy, &x.Par, &x.Car, &x.b2, &x.b4, &x.b6};
   wide.clear();
-  for (ShortText* r : regs) PutText(wide, *r);
-  for (int32_t* fl : flags) wide.append(reinterpret_cast<const char*>(fl), 4);
+  for (const ShortText* r : regs) PutText(wide, *r);
+  for (const int32_t* fl : flags) wide.append(reinterpret_cast<const char*>(fl), 4);
   PutText(wide, x.maskstatus);
   PutText(wide, x.MPstack.empty() ? std::string_view() : std::string_view(x.MPstack.back()));
   return false;
@@ -309,6 +422,20 @@ bool MonitorState::Save(uint8_t* out, std::string& wide) const {
 }
 
 void MonitorState::SaveCycles(uint8_t* out) const { std::memcpy(out + offsetof(MonitorPacked, cycles), &x_.cycles, 8); }
+
+void MonitorState::SaveRun(uint32_t* out) const {
+  static_assert(kRunWords == (uint64_t{7} << offsetof(MonitorPacked, cycles) / 4) &&
+                offsetof(MonitorPacked, executionCount) == 8);
+  const uint64_t cycles = static_cast<uint64_t>(x_.cycles);
+  out[0] = static_cast<uint32_t>(cycles);
+  out[1] = static_cast<uint32_t>(cycles >> 32);
+  out[2] = static_cast<uint32_t>(x_.executionCount);
+}
+
+void MonitorState::SaveMarks(uint32_t* out) const {
+  static_assert(kMarkWords == uint64_t{1} << offsetof(MonitorPacked, dFlag) / 4);
+  out[offsetof(MonitorPacked, dFlag) / 4] = static_cast<uint32_t>(x_.dFlag);
+}
 
 void MonitorState::Restore(const uint8_t* in, std::string_view wide) {
   MonitorPacked p;

@@ -61,9 +61,35 @@ class ModelState : public StepState {
 // so the stacks' sizes and top entries before it are enough to undo it.
 class KitModelState : public ModelState {
  public:
+  // The packed form field by field, as an instruction changes it (memory,
+  // the ports and the console aside: the journal keeps those).
+  enum Field : uint32_t {
+    kRegA = 1u << 0,  // A, B, C, D, E, H, L: a bit each, in this order
+    kPointer = 1u << 7,
+    kDataStack = 1u << 8,    // MPstack's size and top entry
+    kReturnStack = 1u << 9,  // tem_pnt's size and top entry
+    kFlags = 1u << 10,       // Sign, Zero, AxCy, Par, Car
+    kFlagBits = 1u << 11,    // b2, b4, b6 and the interrupt mask
+    kAllFields = (1u << 12) - 1,
+    // Not the model's own: the trace markers' count (dFlag, the monitor's
+    // part), and whatever else (the run waits, ends, or is told of an
+    // opcode that names no instruction).
+    kMarks = 1u << 12,
+    kAnything = 1u << 13,
+  };
+  // What the kit model's instruction `op` (a byte) may change.
+  static uint32_t Writes(int op);
+  // The words of the packed form that `fields` fill: bit i, word i.
+  static uint64_t Words(uint32_t fields);
+
   explicit KitModelState(Exicuter& x) : x_(x) {}
   std::size_t Size() const override;
   bool Save(uint8_t* out, std::string& wide) const override;
+  // Packs only `fields` (kAllFields: everything Save packs) into their
+  // words of out, a packed form; false, with some of them written, when
+  // one of them does not pack (Save then makes the wide form). kFlags
+  // without kFlagBits takes those from out as it stands.
+  bool SaveFields(uint32_t* out, uint32_t fields) const;
   void Restore(const uint8_t* in, std::string_view wide) override;
   int32_t ProgramCounter() const override;
   int64_t CallDepth() const override;
@@ -104,6 +130,13 @@ class MonitorState : public StepState {
   bool Save(uint8_t* out, std::string& wide) const override;
   // Only the T-state count, into a packed form that is otherwise kept.
   void SaveCycles(uint8_t* out) const;
+  // What a run's own steps change, one after the other within a frame:
+  // the T-state count and the trace's count (words 0 to 2 of the packed
+  // form, as the mask kRunWords says); and the trace markers' count
+  // (kMarkWords), which an instruction changes.
+  static constexpr uint64_t kRunWords = 0x7, kMarkWords = 0x8;
+  void SaveRun(uint32_t* out) const;
+  void SaveMarks(uint32_t* out) const;
   void Restore(const uint8_t* in, std::string_view wide) override;
 
  private:

@@ -27,6 +27,15 @@ class StepHooks {
   // A run is about to fetch the instruction at the program counter. False:
   // it does not, the debugger has stopped the run there (a breakpoint).
   virtual bool BeforeRunStep() = 0;
+  // The same, from a run loop whose step follows its step before directly,
+  // in the same frame: that one executed the kit model's instruction
+  // `previous` (its byte), and nothing but the loop's own counting of the
+  // T-states ran since. A debugger may then look only at what that
+  // instruction can change.
+  virtual bool BeforeRunStepAfter(int previous) {
+    (void)previous;
+    return BeforeRunStep();
+  }
   // STEP is about to execute the instruction at the program counter.
   virtual void BeforeSingleStep() = 0;
   // A run (EXEC after GO) or a single-step session (SS GO) begins, before
