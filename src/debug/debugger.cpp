@@ -76,11 +76,9 @@ Debugger::Debugger(Exicuter& x, Display& d, Dat& dat, engine::PrefStore& store)
       kitWord_(exactBytes_ / 4),
       monitorWord_((exactBytes_ + modelBytes_) / 4),
       flagWord_((exactBytes_ + modelBytes_ + monitorBytes_) / 4),
-      runWordsEnd_((flagWord_ + 1 + 3) / 4 * 4) {
-  // The parts start on whole words, the exact model's part is whole groups
-  // of four (it is not compared in a kit run step).
-  assert(exactBytes_ % 16 == 0 && modelBytes_ % 4 == 0 && monitorBytes_ % 4 == 0);
-  assert(runWordsEnd_ <= History::kMaxStateWords);
+      chainedLayout_(KitModelState::ChainedLayout(kitWord_, monitorWord_)) {
+  // The parts start on whole words.
+  assert(exactBytes_ % 4 == 0 && modelBytes_ % 4 == 0 && monitorBytes_ % 4 == 0);
 }
 
 ModelState& Debugger::Model() {
@@ -181,15 +179,21 @@ void Debugger::BeforeQuickStep() {
   if (flags & kMonitorIsWide) history_.Blob(kWideMonitor, wideMonitor_);
 }
 
-bool Debugger::BeforeRunStep() { return RunStep(-1); }
+bool Debugger::BeforeRunStep() { return RunStep(); }
 
-bool Debugger::BeforeRunStepAfter(int previous) { return RunStep(previous); }
+bool Debugger::BeforeRunStepAfter(int previous) {
+  // The run's steps one after the other: the newest step is the one
+  // before, nothing stops here, and only what its instruction changes is
+  // looked at.
+  if (chained_ && !monitorTouched_ && previous >= 0 && !Debugger::NeedsEveryStep()) {
+    const uint32_t fields = KitModelState::Writes(previous);
+    if ((fields & KitModelState::kAnything) == 0 && model_.OpenChainedStep(history_, fields)) return true;
+  }
+  return RunStep();
+}
 
-bool Debugger::RunStep(int previous) {
+bool Debugger::RunStep() {
   lastKitPartKept_ = false;
-  // What ran since the newest step: that step alone, with no OUT to the
-  // panel's ports, or anything.
-  const bool chained = chained_ && !monitorTouched_;
   chained_ = false;
   monitorTouched_ = false;
   // No breakpoint, target or skip: nothing to look at the counter for.
@@ -204,46 +208,20 @@ bool Debugger::RunStep(int previous) {
       return false;
     }
   }
-  if (recording_ && !OpenRunStep(chained ? previous : -1)) OpenStep(false);
+  if (recording_ && !OpenRunStep()) OpenStep(false);
   return true;
 }
 
-bool Debugger::OpenRunStep(int previous) {
+bool Debugger::OpenRunStep() {
   if (x_.model != CpuModel::kKit || history_.empty() || !exactPartKept_ || x_.exactChanges() != exactChangesSeen_)
     return false;
-  const uint32_t* prev = history_.NewestWords();
-  uint32_t* next = next_.data();
-  const uint32_t fields = previous >= 0 ? KitModelState::Writes(previous) : uint32_t{KitModelState::kAnything};
-  uint64_t changed = 0;
-  if (fields & KitModelState::kAnything) {
-    // Everything but the exact model's part, which no step of the kit's
-    // model changes (exactChanges says what else did).
-    if (!model_.SaveFields(next + kitWord_, KitModelState::kAllFields) ||
-        !monitor_.Save(reinterpret_cast<uint8_t*>(next + monitorWord_), wideMonitor_))
-      return false;
-    next[flagWord_] = 0;
-    changed = History::DifferentWords(prev, next, kitWord_, runWordsEnd_);
-  } else {
-    // The previous step's instruction and the run loop's counting changed
-    // nothing else.
-    const std::size_t flags = kitWord_ + static_cast<std::size_t>(__builtin_ctzll(KitModelState::Words(KitModelState::kFlags)));
-    next[flags] = prev[flags];
-    if (!model_.SaveFields(next + kitWord_, fields)) return false;
-    monitor_.SaveRun(next + monitorWord_);
-    uint64_t candidates = KitModelState::Words(fields) << kitWord_ | MonitorState::kRunWords << monitorWord_;
-    if (fields & KitModelState::kMarks) {
-      monitor_.SaveMarks(next + monitorWord_);
-      candidates |= MonitorState::kMarkWords << monitorWord_;
-    }
-    for (uint64_t m = candidates; m != 0; m &= m - 1) {
-      const unsigned i = static_cast<unsigned>(__builtin_ctzll(m));
-      changed |= static_cast<uint64_t>(next[i] != prev[i]) << i;
-    }
-  }
-  history_.OpenChanged(changed, next);
+  // Everything but the exact model's part, which no step of the kit's
+  // model changes (exactChanges says what else did).
+  if (!model_.OpenRunStep(history_, monitor_, kitWord_, monitorWord_, flagWord_)) return false;
   newestModelWide_ = false;
   newestMonitorWide_ = false;
-  chained_ = true;
+  // The next run step may be chained to this one.
+  chained_ = chainedLayout_;
   return true;
 }
 

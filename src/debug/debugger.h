@@ -127,14 +127,13 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
  private:
   bool Journaling() const { return recording_ && !history_.empty(); }
   void OpenStep(bool single);
-  bool RunStep(int previous);
+  bool RunStep();
   // A run step's state in the kit's model, compared with the newest
-  // step's where it may differ and changed in place in the history: the
-  // fields that instruction `previous` may change (-1: every field but the
-  // exact model's part). False, with nothing done, where OpenStep must
-  // take the whole state: another model, an empty history, an exact part
-  // changed since, or a state that does not pack.
-  bool OpenRunStep(int previous);
+  // step's and changed in place in the history (all but the exact model's
+  // part). False, with nothing done, where OpenStep must take the whole
+  // state: another model, an empty history, an exact part changed since,
+  // or a state that does not pack.
+  bool OpenRunStep();
   void UndoNewest(bool& single);
   void Apply(const DeltaView& d);
   void FlushConsole();
@@ -199,14 +198,14 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   // port 18h or 19h), or that step's were wide.
   bool monitorTouched_ = false;
   bool newestMonitorWide_ = false;
-  // The newest step was opened by OpenRunStep at the run step before this
-  // one: nothing but that step has run since (other calls clear it).
+  // The newest step was opened by a kit run step, in the kit's model with
+  // the exact part kept and a state that packs, and nothing but that
+  // step's instruction may have run since (every other call clears it).
   bool chained_ = false;
   // Where the kit model's part, the monitor's and the flags word start,
-  // in words; and where the comparing of a kit run step ends.
-  const std::size_t kitWord_, monitorWord_, flagWord_, runWordsEnd_;
-  // OpenRunStep's working copy of the state.
-  alignas(16) std::array<uint32_t, History::kMaxStateWords> next_{};
+  // in words; whether they are where OpenChainedStep takes them.
+  const std::size_t kitWord_, monitorWord_, flagWord_;
+  const bool chainedLayout_;
   std::vector<uint8_t> state_;
 };
 

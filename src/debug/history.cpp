@@ -23,9 +23,10 @@ std::size_t PowerOfTwoAtLeast(std::size_t n) {
   return p;
 }
 
-}  // namespace
-
-uint64_t History::DifferentWords(const uint32_t* a, const uint32_t* b, std::size_t from, std::size_t to) {
+// Bit i set where word i of the two states differs, for the words from
+// `from` to `to` (both multiples of 4); the others are taken to be equal.
+// The words past a state's size are zero in both.
+uint64_t DifferentWords(const uint32_t* a, const uint32_t* b, std::size_t from, std::size_t to) {
   static_assert(History::kMaxStateWords % 4 == 0);
   uint64_t mask = 0;
   std::size_t i = from;
@@ -51,6 +52,8 @@ uint64_t History::DifferentWords(const uint32_t* a, const uint32_t* b, std::size
   return mask;
 }
 
+}  // namespace
+
 History::History(std::size_t stateBytes, std::size_t maxSteps, std::size_t maxJournalBytes)
     : stateBytes_(stateBytes),
       stateWords_((stateBytes + 3) / 4),
@@ -63,6 +66,7 @@ History::History(std::size_t stateBytes, std::size_t maxSteps, std::size_t maxJo
 void History::Clear() {
   first_ += count_;
   count_ = 0;
+  directLimit_ = 0;
 }
 
 uint8_t* History::BeginStateEntry(uint8_t* local) {
@@ -104,18 +108,19 @@ void History::Open(std::size_t keptBytes, std::size_t keptFrom) {
   AddStep();
 }
 
-void History::OpenChanged(uint64_t changed, const uint32_t* next) {
-  uint32_t* prev = states_[newest_].data();
-  uint8_t local[kStateHead + 4 * kMaxStateWords];
+void History::OpenWordsSlow(uint64_t changed, const uint32_t* old, std::size_t count) {
+  uint8_t local[kMaxEntry];
   uint8_t* entry = BeginStateEntry(local);
-  std::size_t n = 0;
-  for (uint64_t m = changed; m != 0; m &= m - 1) {
-    const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(m));
-    if (entry != nullptr) std::memcpy(entry + kStateHead + 4 * n++, &prev[i], 4);
-    prev[i] = next[i];
+  if (entry == nullptr) return;
+  std::memcpy(entry + kStateHead, old, 4 * count);
+  const bool inRing = entry != local;
+  EndStateEntry(entry, local, changed, count);
+  if (inRing) {
+    // The room Reserve found stays until the oldest step's journal start
+    // moves back, the history is emptied or the head moves back.
+    const uint64_t wrap = (head_ | (journal_.size() - 1)) + 1;
+    directLimit_ = std::min<uint64_t>(JournalStart(0) + journal_.size() - kSlack, wrap);
   }
-  if (entry != nullptr) EndStateEntry(entry, local, changed, n);
-  AddStep();
 }
 
 void History::GrowStarts() {

@@ -86,20 +86,30 @@ class History {
   // the state is the newest step's, as KeepFromNewest copied it, and is
   // not compared.
   void Open(std::size_t keptBytes = 0, std::size_t keptFrom = 0);
-  // The newest step's state, as words (stateBytes rounded up; the words
-  // past it are zero).
-  const uint32_t* NewestWords() const { return states_[newest_].data(); }
-  // Opens a step whose state before it is the newest step's with the
-  // words of `changed` (bit i: word i) as they are in `next`, a state's
-  // words of which no other is read: for a caller that knows which words
-  // can differ and has compared them (DifferentWords). The newest step's
-  // state is changed in place, as if NextState() had held the whole state.
-  void OpenChanged(uint64_t changed, const uint32_t* next);
+  // Opens a step for a caller that has compared the words that can
+  // differ itself and changed the newest step's state (MutableNewest) in
+  // place to the state before the new step: `old` holds the `count` words
+  // of `changed` (bit i: word i) as they were, in order. As Open would
+  // with the whole state in NextState().
+  uint32_t* MutableNewest() { return states_[newest_].data(); }
+  void OpenWords(uint64_t changed, const uint32_t* old, std::size_t count) {
+    if (head_ + kMaxEntry <= directLimit_ && count <= 16) {
+      uint8_t* entry = &journal_[head_ & (journal_.size() - 1)];
+      entry[0] = static_cast<uint8_t>(Delta::kState);
+      std::memcpy(entry + 1, &changed, 8);
+      // Sixteen words whatever the count: the bytes past it are free room
+      // (directLimit_ keeps kMaxEntry of it), written over next.
+      std::memcpy(entry + kStateHead, old, 64);
+      head_ += kStateHead + 4 * count;
+      // The ring is written in order: ask for the lines a few steps ahead
+      // before they are needed.
+      __builtin_prefetch(&journal_[(head_ + 512) & (journal_.size() - 1)], 1);
+    } else {
+      OpenWordsSlow(changed, old, count);
+    }
+    AddStep();
+  }
   void Clear();
-
-  // Bit i set where word i of the two states differs, for the words from
-  // `from` to `to` (both multiples of 4); the others are taken to be equal.
-  static uint64_t DifferentWords(const uint32_t* a, const uint32_t* b, std::size_t from, std::size_t to);
 
   // Journal entries of the newest step. Nothing is recorded while the
   // history is empty. When one step's journal outgrows the whole ring, the
@@ -123,6 +133,7 @@ class History {
     for (std::size_t i = offsets_.size(); i-- > 0;) apply(Read(offsets_[i]));
     head_ = from;
     --count_;
+    directLimit_ = 0;
     if (count_ > 0) TakeOlderState();
   }
 
@@ -141,7 +152,7 @@ class History {
     ++first_;
     --count_;
   }
-  // The steps' bookkeeping of Open and OpenChanged: the oldest step goes
+  // The steps' bookkeeping of Open and OpenWords: the oldest step goes
   // when the ring is full, the new one starts at the journal's head.
   void AddStep() {
     if (count_ == maxSteps_) DropOldest();
@@ -156,6 +167,13 @@ class History {
   // cleared for room. EndStateEntry puts it in place.
   uint8_t* BeginStateEntry(uint8_t* local);
   void EndStateEntry(uint8_t* entry, const uint8_t* local, uint64_t mask, std::size_t words);
+  void OpenWordsSlow(uint64_t changed, const uint32_t* old, std::size_t count);
+  static constexpr std::size_t kStateHead = 9;
+  static constexpr std::size_t kMaxEntry = kStateHead + 4 * kMaxStateWords;
+  // Below this journal position a state entry of kMaxEntry bytes can go
+  // straight into the ring: the room Reserve would find, short of the
+  // ring's end. Only ever too low (0 where it is not known).
+  uint64_t directLimit_ = 0;
   // Makes room for n more journal bytes; false when the newest step alone
   // would not fit (the history has been cleared).
   bool Reserve(std::size_t n) {
@@ -165,8 +183,6 @@ class History {
   }
   bool ReserveSlow(std::size_t n);
   static constexpr std::size_t kSlack = 8;
-  // A state difference: its kind, the 64-bit mask of the words that differ.
-  static constexpr std::size_t kStateHead = 9;
   void Put(const void* data, std::size_t n);
   void PutByte(uint8_t b) { Put(&b, 1); }
   void PutU32(uint32_t v) { Put(&v, 4); }

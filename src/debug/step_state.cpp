@@ -43,6 +43,17 @@ struct KitPacked {
 };
 static_assert(sizeof(KitPacked) == 80);
 
+struct MonitorPacked {
+  int64_t cycles;
+  int32_t executionCount;
+  int32_t dFlag;
+  float intdelay;
+  float intdelayStart;
+  uint32_t memDisp;  // four characters
+  uint32_t rest;     // DatDisp's two characters, the lengths (bits 16-18, 19-20), the bits (24-31)
+};
+static_assert(sizeof(MonitorPacked) == 32);
+
 ShortText* Registers(Exicuter& x, ShortText* (&r)[7]) {
   ShortText* regs[7] = {&x.A, &x.B, &x.C, &x.D, &x.E, &x.H, &x.L};
   std::memcpy(r, regs, sizeof regs);
@@ -146,85 +157,106 @@ uint64_t KitModelState::Words(uint32_t fields) {
 
 std::size_t KitModelState::Size() const { return sizeof(KitPacked); }
 
-bool KitModelState::SaveFields(uint32_t* out, uint32_t fields) const {
+namespace {
+
+constexpr std::size_t kPointerWord = offsetof(KitPacked, pointer) / 4;
+constexpr std::size_t kMpSizeWord = offsetof(KitPacked, mpSize) / 4;
+constexpr std::size_t kRetSizeWord = offsetof(KitPacked, retSize) / 4;
+constexpr std::size_t kRetTopWord = offsetof(KitPacked, retTop) / 4;
+constexpr std::size_t kMpTopWord = offsetof(KitPacked, mpTop) / 4;
+constexpr std::size_t kFlagsWord = offsetof(KitPacked, flags) / 4;
+static_assert(kMpSizeWord < kRetSizeWord && kRetTopWord < kMpTopWord && kMpTopWord < kFlagsWord,
+              "SaveChanged takes the words in this order");
+
+// Flags of 0 or 1 each pack into a bit: Sign Zero AxCy Par Car (bits 0-4);
+// false for any other value.
+inline bool FiveFlags(const Exicuter& x, uint32_t& bits) {
+  const uint32_t sign = static_cast<uint32_t>(x.Sign), zero = static_cast<uint32_t>(x.Zero),
+                 axcy = static_cast<uint32_t>(x.AxCy), par = static_cast<uint32_t>(x.Par),
+                 car = static_cast<uint32_t>(x.Car);
+  bits = sign | zero << 1 | axcy << 2 | par << 3 | car << 4;
+  return ((sign | zero | axcy | par | car) & ~1u) == 0;
+}
+
+// The data stack's top entry, its four characters as one word (0 for an
+// empty stack); false for an entry of another length.
+inline bool DataTop(const Exicuter& x, uint32_t& top) {
+  top = 0;
+  if (x.MPstack.empty()) return true;
+  const std::string& t = x.MPstack.back();
+  if (t.size() != 4) return false;
+  std::memcpy(&top, t.data(), 4);
+  return true;
+}
+
+}  // namespace
+
+// b2, b4 and b6 (bits 5-7) and the mask's digits (bits 8-15).
+bool KitModelState::PackFlagBits(uint32_t& bits) const {
   const Exicuter& x = x_;
-  bool packs = true;
+  const uint32_t b2 = static_cast<uint32_t>(x.b2), b4 = static_cast<uint32_t>(x.b4), b6 = static_cast<uint32_t>(x.b6);
+  bits = b2 << 5 | b4 << 6 | b6 << 7;
+  bool packs = ((b2 | b4 | b6) & ~1u) == 0;
+  // The mask changes only with SIM: its packed form is kept for the text
+  // last seen.
+  if (x.maskstatus.size() != 8) return false;
+  uint64_t text;
+  std::memcpy(&text, x.maskstatus.data(), 8);
+  if (text != lastMaskText_) {
+    lastMaskText_ = text;
+    lastMaskOk_ = true;
+    lastMask_ = 0;
+    for (char c : x.maskstatus) {
+      lastMaskOk_ = lastMaskOk_ && (c == '0' || c == '1');
+      lastMask_ = static_cast<uint8_t>(lastMask_ << 1 | (c == '1' ? 1 : 0));
+    }
+  }
+  bits |= static_cast<uint32_t>(lastMask_) << 8;
+  return packs && lastMaskOk_;
+}
+
+bool KitModelState::SavePacked(uint32_t* out) const {
+  const Exicuter& x = x_;
   // The register texts as they are held: a word each.
-  const auto reg = [out](unsigned r, const ShortText& t) {
-    const uint64_t word = t.word();
-    out[2 * r] = static_cast<uint32_t>(word);
-    out[2 * r + 1] = static_cast<uint32_t>(word >> 32);
+  const uint64_t regs[7] = {x.A.word(), x.B.word(), x.C.word(), x.D.word(), x.E.word(), x.H.word(), x.L.word()};
+  std::memcpy(out, regs, sizeof regs);
+  out[kPointerWord] = static_cast<uint32_t>(x.pointer);
+  out[kMpSizeWord] = static_cast<uint32_t>(x.MPstack.size());
+  out[kRetSizeWord] = static_cast<uint32_t>(x.tem_pnt.size());
+  out[kRetTopWord] = static_cast<uint32_t>(x.tem_pnt.empty() ? 0 : x.tem_pnt.back());
+  uint32_t top, five, bits;
+  const bool topPacks = DataTop(x, top);
+  const bool flagsPack = FiveFlags(x, five);
+  const bool bitsPack = PackFlagBits(bits);
+  out[kMpTopWord] = top;
+  out[kFlagsWord] = five | bits;
+  return topPacks && flagsPack && bitsPack;
+}
+
+bool KitModelState::OpenRunStep(History& history, const MonitorState& monitor, std::size_t at,
+                                std::size_t monitorAt, std::size_t flagsAt) const {
+  uint32_t next[sizeof(KitPacked) / 4], monitorWords[8];
+  if (!SavePacked(next) || !monitor.SavePacked(monitorWords)) return false;
+  uint32_t* const newest = history.MutableNewest();
+  uint32_t old[History::kMaxStateWords];
+  std::size_t n = 0;
+  uint64_t changed = 0;
+  const auto word = [&](std::size_t i, uint32_t v) {
+    const uint32_t was = newest[i];
+    if (v == was) return;
+    old[n++] = was;
+    changed |= uint64_t{1} << i;
+    newest[i] = v;
   };
-  if ((fields & 0x7F) == 0x7F) {
-    reg(0, x.A), reg(1, x.B), reg(2, x.C), reg(3, x.D), reg(4, x.E), reg(5, x.H), reg(6, x.L);
-  } else if (fields & 0x7F) {
-    if (fields & (kRegA << 0)) reg(0, x.A);
-    if (fields & (kRegA << 1)) reg(1, x.B);
-    if (fields & (kRegA << 2)) reg(2, x.C);
-    if (fields & (kRegA << 3)) reg(3, x.D);
-    if (fields & (kRegA << 4)) reg(4, x.E);
-    if (fields & (kRegA << 5)) reg(5, x.H);
-    if (fields & (kRegA << 6)) reg(6, x.L);
-  }
-  if (fields & kPointer) out[offsetof(KitPacked, pointer) / 4] = static_cast<uint32_t>(x.pointer);
-  if (fields & kDataStack) {
-    uint32_t top = 0;
-    if (!x.MPstack.empty()) {
-      const std::string& t = x.MPstack.back();
-      if (t.size() == 4) {
-        std::memcpy(&top, t.data(), 4);
-      } else {
-        packs = false;
-      }
-    }
-    out[offsetof(KitPacked, mpSize) / 4] = static_cast<uint32_t>(x.MPstack.size());
-    out[offsetof(KitPacked, mpTop) / 4] = top;
-  }
-  if (fields & kReturnStack) {
-    out[offsetof(KitPacked, retSize) / 4] = static_cast<uint32_t>(x.tem_pnt.size());
-    out[offsetof(KitPacked, retTop) / 4] = static_cast<uint32_t>(x.tem_pnt.empty() ? 0 : x.tem_pnt.back());
-  }
-  if (fields & (kFlags | kFlagBits)) {
-    uint32_t& bits = out[offsetof(KitPacked, flags) / 4];
-    if (fields & kFlags) {
-      // Flags of 0 or 1 each pack into a bit.
-      const uint32_t sign = static_cast<uint32_t>(x.Sign), zero = static_cast<uint32_t>(x.Zero),
-                     axcy = static_cast<uint32_t>(x.AxCy), par = static_cast<uint32_t>(x.Par),
-                     car = static_cast<uint32_t>(x.Car);
-      bits = (bits & ~0x1Fu) | sign | zero << 1 | axcy << 2 | par << 3 | car << 4;
-      packs = packs && ((sign | zero | axcy | par | car) & ~1u) == 0;
-    }
-    if (fields & kFlagBits) {
-      const uint32_t b2 = static_cast<uint32_t>(x.b2), b4 = static_cast<uint32_t>(x.b4),
-                     b6 = static_cast<uint32_t>(x.b6);
-      bits = (bits & 0x1Fu) | b2 << 5 | b4 << 6 | b6 << 7;
-      packs = packs && ((b2 | b4 | b6) & ~1u) == 0;
-      // The mask changes only with SIM: its packed form is kept for the
-      // text last seen.
-      if (x.maskstatus.size() == 8) {
-        uint64_t text;
-        std::memcpy(&text, x.maskstatus.data(), 8);
-        if (text != lastMaskText_) {
-          lastMaskText_ = text;
-          lastMaskOk_ = true;
-          lastMask_ = 0;
-          for (char c : x.maskstatus) {
-            lastMaskOk_ = lastMaskOk_ && (c == '0' || c == '1');
-            lastMask_ = static_cast<uint8_t>(lastMask_ << 1 | (c == '1' ? 1 : 0));
-          }
-        }
-        bits |= static_cast<uint32_t>(lastMask_) << 8;
-        packs = packs && lastMaskOk_;
-      } else {
-        packs = false;
-      }
-    }
-  }
-  return packs;
+  for (std::size_t i = 0; i < sizeof(KitPacked) / 4; ++i) word(at + i, next[i]);
+  for (std::size_t i = 0; i < 8; ++i) word(monitorAt + i, monitorWords[i]);
+  word(flagsAt, 0);
+  history.OpenWords(changed, old, n);
+  return true;
 }
 
 bool KitModelState::Save(uint8_t* out, std::string& wide) const {
-  if (SaveFields(reinterpret_cast<uint32_t*>(out), kAllFields)) return true;
+  if (SavePacked(reinterpret_cast<uint32_t*>(out))) return true;
   const Exicuter& x = x_;
   const ShortText* const regs[7] = {&x.A, &x.B, &x.C, &x.D, &x.E, &x.H, &x.L};
   const int32_t* const flags[8] = {&x.Sign, &x.Zero, &x.AxCy, &x.Par, &x.Car, &x.b2, &x.b4, &x.b6};
@@ -351,16 +383,6 @@ int ExactModelState::CallLength(int opcode) const {
 
 namespace {
 
-struct MonitorPacked {
-  int64_t cycles;
-  int32_t executionCount;
-  int32_t dFlag;
-  float intdelay;
-  float intdelayStart;
-  uint32_t memDisp;  // four characters
-  uint32_t rest;     // DatDisp's two characters, the lengths (bits 16-18, 19-20), the bits (24-31)
-};
-static_assert(sizeof(MonitorPacked) == 32);
 static_assert(sizeof(KitPacked) + (sizeof(ExactPacked) + 15) / 16 * 16 + sizeof(MonitorPacked) + 4 <=
                   4 * History::kMaxStateWords,
               "a step's state must fit the history's words");
@@ -382,13 +404,15 @@ bool SegmentFont(const Display& d) { return !d.svndisp.empty() && d.svndisp[0]->
 
 std::size_t MonitorState::Size() const { return sizeof(MonitorPacked); }
 
-bool MonitorState::Save(uint8_t* out, std::string& wide) const {
-  const auto put32 = [out](std::size_t at, uint32_t v) { std::memcpy(out + at, &v, 4); };
-  std::memcpy(out + offsetof(MonitorPacked, cycles), &x_.cycles, 8);
-  put32(offsetof(MonitorPacked, executionCount), static_cast<uint32_t>(x_.executionCount));
-  put32(offsetof(MonitorPacked, dFlag), static_cast<uint32_t>(x_.dFlag));
-  std::memcpy(out + offsetof(MonitorPacked, intdelay), &x_.intdelay, 4);
-  std::memcpy(out + offsetof(MonitorPacked, intdelayStart), &x_.intdelayStart, 4);
+bool MonitorState::SavePacked(uint32_t (&out)[8]) const {
+  static_assert(sizeof out == sizeof(MonitorPacked));
+  const uint64_t cycles = static_cast<uint64_t>(x_.cycles);
+  out[offsetof(MonitorPacked, cycles) / 4] = static_cast<uint32_t>(cycles);
+  out[offsetof(MonitorPacked, cycles) / 4 + 1] = static_cast<uint32_t>(cycles >> 32);
+  out[offsetof(MonitorPacked, executionCount) / 4] = static_cast<uint32_t>(x_.executionCount);
+  out[offsetof(MonitorPacked, dFlag) / 4] = static_cast<uint32_t>(x_.dFlag);
+  std::memcpy(&out[offsetof(MonitorPacked, intdelay) / 4], &x_.intdelay, 4);
+  std::memcpy(&out[offsetof(MonitorPacked, intdelayStart) / 4], &x_.intdelayStart, 4);
   const uint32_t bits = (x_.wat ? kWat : 0) | (x_.delayStarted ? kDelayStarted : 0) | (x_.RunExecute ? kRunExecute : 0) |
                         (x_.gochk ? kGochk : 0) | (x_.compileSucess ? kCompileSucess : 0) |
                         (x_.errorend ? kErrorend : 0) | (d_.MemMode ? kMemMode : 0) | (SegmentFont(d_) ? kSegmentFont : 0);
@@ -411,31 +435,24 @@ bool MonitorState::Save(uint8_t* out, std::string& wide) const {
       for (std::size_t i = 0; i < t.size(); ++i) dat |= static_cast<uint32_t>(static_cast<unsigned char>(t[i])) << (8 * i);
     }
   }
-  put32(offsetof(MonitorPacked, memDisp), mem);
-  put32(offsetof(MonitorPacked, rest),
-        dat | static_cast<uint32_t>(m.size() & 7) << 16 | static_cast<uint32_t>(t.size() & 3) << 19 | bits << 24);
+  out[offsetof(MonitorPacked, memDisp) / 4] = mem;
+  out[offsetof(MonitorPacked, rest) / 4] =
+      dat | static_cast<uint32_t>(m.size() & 7) << 16 | static_cast<uint32_t>(t.size() & 3) << 19 | bits << 24;
+  return packs;
+}
+
+bool MonitorState::Save(uint8_t* out, std::string& wide) const {
+  uint32_t words[8];
+  const bool packs = SavePacked(words);
+  std::memcpy(out, words, sizeof words);
   if (packs) return true;
   wide.clear();
-  PutText(wide, m);
-  PutText(wide, t);
+  PutText(wide, d_.MemDisp);
+  PutText(wide, d_.DatDisp);
   return false;
 }
 
 void MonitorState::SaveCycles(uint8_t* out) const { std::memcpy(out + offsetof(MonitorPacked, cycles), &x_.cycles, 8); }
-
-void MonitorState::SaveRun(uint32_t* out) const {
-  static_assert(kRunWords == (uint64_t{7} << offsetof(MonitorPacked, cycles) / 4) &&
-                offsetof(MonitorPacked, executionCount) == 8);
-  const uint64_t cycles = static_cast<uint64_t>(x_.cycles);
-  out[0] = static_cast<uint32_t>(cycles);
-  out[1] = static_cast<uint32_t>(cycles >> 32);
-  out[2] = static_cast<uint32_t>(x_.executionCount);
-}
-
-void MonitorState::SaveMarks(uint32_t* out) const {
-  static_assert(kMarkWords == uint64_t{1} << offsetof(MonitorPacked, dFlag) / 4);
-  out[offsetof(MonitorPacked, dFlag) / 4] = static_cast<uint32_t>(x_.dFlag);
-}
 
 void MonitorState::Restore(const uint8_t* in, std::string_view wide) {
   MonitorPacked p;
@@ -467,6 +484,73 @@ void MonitorState::Restore(const uint8_t* in, std::string_view wide) {
   }
   const engine::Font* font = (bits & kSegmentFont) != 0 ? d_.seven : d_.digi;
   for (std::size_t i = 0; i < 6 && i < d_.svndisp.size(); ++i) d_.svndisp[i]->SetFont(font);
+}
+
+namespace {
+
+// Where OpenChainedStep finds the parts: after the exact model's.
+constexpr std::size_t kChainedKitAt = (sizeof(ExactPacked) + 15) / 16;
+constexpr std::size_t kChainedMonitorAt = kChainedKitAt * 4 + sizeof(KitPacked) / 4;
+
+}  // namespace
+
+bool KitModelState::ChainedLayout(std::size_t at, std::size_t monitorAt) {
+  return at == kChainedKitAt * 4 && monitorAt == kChainedMonitorAt;
+}
+
+bool KitModelState::OpenChainedStep(History& history, uint32_t fields) const {
+  constexpr std::size_t at = kChainedKitAt * 4, monitorAt = kChainedMonitorAt;
+  const Exicuter& x = x_;
+  uint32_t* const newest = history.MutableNewest();
+  // First what may not pack.
+  uint32_t top = 0, flags = 0;
+  if ((fields & kDataStack) && !DataTop(x, top)) return false;
+  if (fields & (kFlags | kFlagBits)) {
+    const uint32_t before = newest[at + kFlagsWord];
+    uint32_t five = before & 0x1F, bits = before & ~0x1Fu;
+    if ((fields & kFlags) && !FiveFlags(x, five)) return false;
+    if ((fields & kFlagBits) && !PackFlagBits(bits)) return false;
+    flags = five | bits;
+  }
+  // Then the words that may differ, in order: each one that does goes to
+  // the entry as it was, and into the newest state as it is.
+  uint32_t old[History::kMaxStateWords];
+  std::size_t n = 0;
+  uint64_t changed = 0;
+  const auto word = [&](std::size_t i, uint32_t v) {
+    const uint32_t was = newest[i];
+    if (v == was) return;
+    old[n++] = was;
+    changed |= uint64_t{1} << i;
+    newest[i] = v;
+  };
+  const auto pair = [&](std::size_t i, uint64_t v) {
+    uint64_t was;
+    std::memcpy(&was, &newest[i], 8);
+    if (v == was) return;
+    word(i, static_cast<uint32_t>(v));
+    word(i + 1, static_cast<uint32_t>(v >> 32));
+  };
+  if (fields & (kRegA << 0)) pair(at + 0, x.A.word());
+  if (fields & (kRegA << 1)) pair(at + 2, x.B.word());
+  if (fields & (kRegA << 2)) pair(at + 4, x.C.word());
+  if (fields & (kRegA << 3)) pair(at + 6, x.D.word());
+  if (fields & (kRegA << 4)) pair(at + 8, x.E.word());
+  if (fields & (kRegA << 5)) pair(at + 10, x.H.word());
+  if (fields & (kRegA << 6)) pair(at + 12, x.L.word());
+  word(at + kPointerWord, static_cast<uint32_t>(x.pointer));
+  if (fields & kDataStack) word(at + kMpSizeWord, static_cast<uint32_t>(x.MPstack.size()));
+  if (fields & kReturnStack) {
+    word(at + kRetSizeWord, static_cast<uint32_t>(x.tem_pnt.size()));
+    word(at + kRetTopWord, static_cast<uint32_t>(x.tem_pnt.empty() ? 0 : x.tem_pnt.back()));
+  }
+  if (fields & kDataStack) word(at + kMpTopWord, top);
+  if (fields & (kFlags | kFlagBits)) word(at + kFlagsWord, flags);
+  static_assert(offsetof(MonitorPacked, cycles) == 0 && offsetof(MonitorPacked, dFlag) == 12);
+  pair(monitorAt, static_cast<uint64_t>(x.cycles));
+  if (fields & kMarks) word(monitorAt + 3, static_cast<uint32_t>(x.dFlag));
+  history.OpenWords(changed, old, n);
+  return true;
 }
 
 }  // namespace debug

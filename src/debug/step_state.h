@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ class Display;
 class Exicuter;
 
 namespace debug {
+
+class History;
+class MonitorState;
 
 class StepState {
  public:
@@ -85,17 +89,31 @@ class KitModelState : public ModelState {
   explicit KitModelState(Exicuter& x) : x_(x) {}
   std::size_t Size() const override;
   bool Save(uint8_t* out, std::string& wide) const override;
-  // Packs only `fields` (kAllFields: everything Save packs) into their
-  // words of out, a packed form; false, with some of them written, when
-  // one of them does not pack (Save then makes the wide form). kFlags
-  // without kFlagBits takes those from out as it stands.
-  bool SaveFields(uint32_t* out, uint32_t fields) const;
+  // Save's packed form into out (Size() bytes, whole words); false, with
+  // every word written, when it does not pack.
+  bool SavePacked(uint32_t* out) const;
+  // Opens the history's next step for a run step of the kit's model,
+  // from the newest step's state changed in place where it differs: every
+  // word of this part and the monitor's (`monitor`; the exact model's part
+  // is the newest step's). `at`, `monitorAt`, `flagsAt`: where this part,
+  // the monitor's and the flags word (0: a run step that packs) start in
+  // a step's state, in words. False, with nothing done, when the state
+  // does not pack.
+  bool OpenRunStep(History& history, const MonitorState& monitor, std::size_t at, std::size_t monitorAt,
+                   std::size_t flagsAt) const;
+  // The same for a run step that follows the newest step directly: only
+  // `fields` and the T-state count (kMarks: and the markers' count) can
+  // differ. For the layout that ChainedLayout accepts.
+  bool OpenChainedStep(History& history, uint32_t fields) const;
+  static bool ChainedLayout(std::size_t at, std::size_t monitorAt);
   void Restore(const uint8_t* in, std::string_view wide) override;
   int32_t ProgramCounter() const override;
   int64_t CallDepth() const override;
   int CallLength(int opcode) const override;
 
  private:
+  bool PackFlagBits(uint32_t& bits) const;
+
   Exicuter& x_;
   mutable uint64_t lastMaskText_ = 0;
   mutable uint8_t lastMask_ = 0;
@@ -130,13 +148,8 @@ class MonitorState : public StepState {
   bool Save(uint8_t* out, std::string& wide) const override;
   // Only the T-state count, into a packed form that is otherwise kept.
   void SaveCycles(uint8_t* out) const;
-  // What a run's own steps change, one after the other within a frame:
-  // the T-state count and the trace's count (words 0 to 2 of the packed
-  // form, as the mask kRunWords says); and the trace markers' count
-  // (kMarkWords), which an instruction changes.
-  static constexpr uint64_t kRunWords = 0x7, kMarkWords = 0x8;
-  void SaveRun(uint32_t* out) const;
-  void SaveMarks(uint32_t* out) const;
+  // The packed form as words; false when it does not pack.
+  bool SavePacked(uint32_t (&out)[8]) const;
   void Restore(const uint8_t* in, std::string_view wide) override;
 
  private:

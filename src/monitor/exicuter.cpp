@@ -144,10 +144,11 @@ void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus) {
     int32_t shownAt = 0;
     uint64_t shownOpcode = 0;
     refreshPending_ = true;
+    int previous = -1;  // the opcode the step before executed, in this loop
     do {
       --n;
       shown = false;
-      if (hooks != nullptr && !hooks->BeforeRunStep()) break;
+      if (hooks != nullptr && !hooks->BeforeRunStepAfter(previous)) break;
       const int32_t at = pointer;
       char opcodeChars[2];
       const std::string_view opcode = dat_.LoadCell(static_cast<uint16_t>(at), opcodeChars);
@@ -161,7 +162,8 @@ void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus) {
         opcodeWord = ShortText(opcode).word();
       }
       if constexpr (kObserve) observer_->BeforeStep(*this, false);
-      if (const int op = exe(opcode); op >= 0) {
+      previous = exe(opcode);
+      if (const int op = previous; op >= 0) {
         const int t = KitTStates(op, at);
         cycles += t;
         if constexpr (kBus) bus->Elapse(t);

@@ -28,10 +28,11 @@ class StepHooks {
   // it does not, the debugger has stopped the run there (a breakpoint).
   virtual bool BeforeRunStep() = 0;
   // The same, from a run loop whose step follows its step before directly,
-  // in the same frame: that one executed the kit model's instruction
-  // `previous` (its byte), and nothing but the loop's own counting of the
-  // T-states ran since. A debugger may then look only at what that
-  // instruction can change.
+  // in the same frame: when `previous` is not -1, that one executed the
+  // kit model's instruction `previous` (its byte), and nothing but the
+  // loop's own counting of the T-states ran since (no trace line, no
+  // pause, nothing between frames). A debugger may then look only at what
+  // that instruction can change.
   virtual bool BeforeRunStepAfter(int previous) {
     (void)previous;
     return BeforeRunStep();

@@ -512,6 +512,60 @@ TEST(DebugHistory, ReachesBackAHundredThousandInstructions) {
   EXPECT_LE(kit.dbg().historyRing().bytesReserved(), 40u << 20);
 }
 
+// A run's steps one after the other look only at what the instruction
+// before them can change (KitModelState::Writes). Every instruction, from
+// random states: nothing else of the packed state changes.
+TEST(DebugHistory, EachInstructionChangesOnlyWhatItIsListedFor) {
+  using debug::KitModelState;
+  std::mt19937 rng(8085);
+  const auto below = [&rng](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); };
+  constexpr const char* kHex = "0123456789ABCDEF";
+  const auto byte = [&] {
+    const uint32_t v = below(256);
+    return below(4) == 0 ? std::string{kHex[v & 15]} : std::string{kHex[v >> 4], kHex[v & 15]};
+  };
+  Kit kit;
+  Exicuter& x = kit.cpu();
+  const KitModelState state(x);
+  for (int op = 0; op < 256; ++op) {
+    const uint32_t fields = KitModelState::Writes(op);
+    if (fields & KitModelState::kAnything) continue;
+    const std::string opcode{kHex[op >> 4], kHex[op & 15]};
+    for (int trial = 0; trial < 60; ++trial) {
+      SCOPED_TRACE("opcode " + opcode + ", trial " + std::to_string(trial));
+      for (ShortText* r : {&x.A, &x.B, &x.C, &x.D, &x.E, &x.H, &x.L}) *r = byte();
+      // H and L name a cell of the program's page or of the data page.
+      x.H = below(2) ? "20" : "30";
+      for (int32_t* f : {&x.Sign, &x.Zero, &x.AxCy, &x.Par, &x.Car, &x.b2, &x.b4, &x.b6})
+        *f = static_cast<int32_t>(below(2));
+      x.maskstatus.clear();
+      for (int i = 0; i < 8; ++i) x.maskstatus += below(2) ? '1' : '0';
+      x.MPstack.clear();
+      x.tem_pnt.clear();
+      for (uint32_t i = below(4); i > 0; --i) {
+        x.MPstack.push_back(byte() + byte());
+        if (x.MPstack.back().size() != 4) x.MPstack.back() = "12AB";
+        x.tem_pnt.push_back(static_cast<int32_t>(0x2000 + below(0x100)));
+      }
+      x.pointer = static_cast<int32_t>(0x2000 + below(0xF0));
+      for (int k = 1; k <= 2; ++k) kit.dat().save(Hexconverter::Tohexadecimal4D(x.pointer + k), byte());
+      x.errorend = false;
+      uint32_t before[20], after[20];
+      ASSERT_EQ(state.Size(), sizeof before);
+      ASSERT_TRUE(state.SavePacked(before));
+      const int32_t marks = x.dFlag;
+      EXPECT_EQ(x.exe(opcode), op);
+      state.SavePacked(after);
+      uint64_t changed = 0;
+      for (std::size_t i = 0; i < 20; ++i) changed |= static_cast<uint64_t>(before[i] != after[i]) << i;
+      EXPECT_EQ(changed & ~KitModelState::Words(fields), 0u) << "words changed: " << std::hex << changed;
+      if ((fields & KitModelState::kMarks) == 0) {
+        EXPECT_EQ(x.dFlag, marks);
+      }
+    }
+  }
+}
+
 TEST(DebugHistory, RingsDropTheOldestSteps) {
   debug::History h(4, 8, 256);
   for (uint8_t i = 0; i < 20; ++i) {
