@@ -150,19 +150,11 @@ void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus) {
       shown = false;
       if (hooks != nullptr && !hooks->BeforeRunStepAfter(previous)) break;
       const int32_t at = pointer;
-      char opcodeChars[2];
-      const std::string_view opcode = dat_.LoadCell(static_cast<uint16_t>(at), opcodeChars);
-      // Two characters, as every write of the kit leaves a cell.
-      uint64_t opcodeWord;
-      if (opcode.size() == 2) {
-        uint16_t two;
-        std::memcpy(&two, opcode.data(), 2);
-        opcodeWord = two | uint64_t{2} << 56;
-      } else {
-        opcodeWord = ShortText(opcode).word();
-      }
+      const uint16_t fetched = dat_.LoadWord(static_cast<uint16_t>(at));
+      char opcode[2];
+      std::memcpy(opcode, &fetched, 2);
       if constexpr (kObserve) observer_->BeforeStep(*this, false);
-      previous = exe(opcode);
+      previous = exe(std::string_view(opcode, 2));
       if (const int op = previous; op >= 0) {
         const int t = KitTStates(op, at);
         cycles += t;
@@ -172,7 +164,7 @@ void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus) {
       if (errorend) break;
       shown = true;
       shownAt = at;
-      shownOpcode = opcodeWord;
+      shownOpcode = fetched | uint64_t{2} << 56;
     } while (n > 0 && RunExecute && !wat && !compileSucess && static_cast<uint32_t>(pointer) <= 0xFFFF);
     runningShowPending_ = shown;
     if (shown) {
@@ -357,23 +349,20 @@ void Exicuter::Setval() {
   ShowRegister(4, Ee, E);
   ShowRegister(5, He, H);
   ShowRegister(6, Le, L);
-  const int32_t flags[] = {Sign, Zero, AxCy, Par, Car};
-  unsigned index = 0;
-  for (int32_t f : flags) {
-    if (f != 0 && f != 1) {
-      // A flag is 0 or 1 by every rule of the kit; should one ever hold
-      // anything else, show it whole.
-      std::string slow;
-      for (int j = 0; j < 5; ++j) {
-        if (j > 0) slow += '\n';
-        slow += ": " + std::to_string(flags[j]);
-      }
-      Flge->SetText(slow);
-      shownFlagLabel_ = nullptr;
-      return;
+  // A flag is 0 or 1 by every rule of the kit (then so is their or);
+  // should one ever hold anything else, show it whole.
+  if (static_cast<uint32_t>(Sign | Zero | AxCy | Par | Car) > 1) {
+    const int32_t flags[] = {Sign, Zero, AxCy, Par, Car};
+    std::string slow;
+    for (int j = 0; j < 5; ++j) {
+      if (j > 0) slow += '\n';
+      slow += ": " + std::to_string(flags[j]);
     }
-    index = index * 2 + static_cast<unsigned>(f);
+    Flge->SetText(slow);
+    shownFlagLabel_ = nullptr;
+    return;
   }
+  const unsigned index = static_cast<unsigned>(Sign << 4 | Zero << 3 | AxCy << 2 | Par << 1 | Car);
   if (shownFlagLabel_ == Flge && shownFlags_ == index) return;
   Flge->SetText(std::string_view(kFlagTexts.text[index], kFlagTextSize));
   shownFlagLabel_ = Flge;

@@ -1,6 +1,5 @@
 #include "panel/display.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -123,6 +122,10 @@ void Display::Create() {
   digi = extdigi;
   seven = extsevn;
   svndisp = nonstaticsevseg;
+  const std::array<engine::Label*, 6> labels = {M1, M2, M3, M4, D1, D2};
+  digitLabels_ = labels;
+  // The first frame writes every digit.
+  unshownDigits_ = (uint64_t{1} << 48) - 1;
 }
 
 void Display::Start() {
@@ -144,24 +147,16 @@ void Display::Update() {
   }
   // Only Update writes the digit labels, so it remembers what it gave them
   // (the six characters as one word) and writes the digits that changed:
-  // few do, frame to frame. Labels it has not written yet get every digit.
-  engine::Label* const labels[6] = {M1, M2, M3, M4, D1, D2};
-  constexpr uint64_t kSix = (uint64_t{1} << 48) - 1;
+  // few do, frame to frame.
   uint64_t word = 0;
   std::memcpy(&word, digits, 6);
-  uintptr_t rewired = 0;
-  for (std::size_t i = 0; i < 6; ++i)
-    rewired |= reinterpret_cast<uintptr_t>(labels[i]) ^ reinterpret_cast<uintptr_t>(shownDigitLabels_[i]);
-  if (rewired != 0) {
-    std::copy(labels, labels + 6, shownDigitLabels_);
-    shownDigits_ = word ^ kSix;
-  }
-  for (uint64_t diff = word ^ shownDigits_; diff != 0;) {
+  for (uint64_t diff = (word ^ shownDigits_) | unshownDigits_; diff != 0;) {
     const int i = std::countr_zero(diff) / 8;
     diff &= ~(uint64_t{0xFF} << (8 * i));
-    labels[i]->SetText(std::string_view(digits + i, 1));
+    digitLabels_[i]->SetText(std::string_view(digits + i, 1));
   }
   shownDigits_ = word;
+  unshownDigits_ = 0;
 }
 
 std::string Display::SegmentTable() {

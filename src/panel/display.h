@@ -99,9 +99,12 @@ class Display : public engine::SceneObject, public ErrorDisplay {
 
   Dat& dat_;
   RunStatus& run_;
-  // What Update last gave the digit labels, a character a byte, M1 first.
+  // The six digit labels as the scene wired them (M1 to D2, taken at
+  // Create, as svndisp is), and what Update last gave them, a character a
+  // byte, M1 first.
+  std::array<engine::Label*, 6> digitLabels_{};
   uint64_t shownDigits_ = 0;
-  engine::Label* shownDigitLabels_[6] = {};
+  uint64_t unshownDigits_ = 0;  // the digits' bytes Update must write whatever they hold
 };
 
 // A hexadecimal key of the keypad; it also carries the help link.
