@@ -84,6 +84,17 @@ class Label : public Element {
     }
     Touch();
   }
+  // SetText of a text the writer knows to differ from the label's (it
+  // remembers what it wrote last and no one else writes the label).
+  void SetChangedText(std::string_view t) {
+    Settle();
+    if (text_.size() == t.size()) {
+      CopyChars(text_.data(), t.data(), t.size());
+    } else {
+      text_.assign(t);
+    }
+    Touch();
+  }
   // For a label that only grows at its end or loses lines at its front
   // (the trace console): a renderer can follow it with these counters.
   void Append(std::string_view t) {

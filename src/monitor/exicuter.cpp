@@ -312,8 +312,13 @@ void Exicuter::AppendConsole(std::string_view line) {
 // register labels, so it remembers what it gave each one (a register text
 // is one word) and compares the register with that.
 inline void Exicuter::ShowRegister(int i, engine::Label* label, const ShortText& text) {
-  if (shownRegs_[i] == text.word() && shownLabel_[i] == label) return;
-  label->SetText(text);
+  if (shownLabel_[i] != label) {
+    label->SetText(text);
+  } else if (shownRegs_[i] != text.word()) {
+    label->SetChangedText(text);
+  } else {
+    return;
+  }
   shownRegs_[i] = text.word();
   shownLabel_[i] = label;
 }

@@ -79,27 +79,6 @@ void Display::CellChangedElsewhere(std::string_view address, std::string_view be
   DatDisp.assign(after);
 }
 
-namespace {
-
-// A run writes the fields after every step, mostly with texts of the same
-// length as they hold: copy the characters in place.
-void AssignField(std::string& field, std::string_view text) {
-  if (field.size() == 4 && text.size() == 4) {
-    std::memcpy(field.data(), text.data(), 4);
-  } else if (field.size() == 2 && text.size() == 2) {
-    std::memcpy(field.data(), text.data(), 2);
-  } else {
-    field.assign(text);
-  }
-}
-
-}  // namespace
-
-void Display::DispRunningMEM(std::string_view mem, std::string_view status) {
-  AssignField(MemDisp, mem);
-  AssignField(DatDisp, status);
-}
-
 void Display::DisError(std::string_view Ecod) {
   run_.gochk = false;
   run_.compileSucess = false;

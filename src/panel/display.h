@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,7 +60,12 @@ class Display : public engine::SceneObject, public ErrorDisplay {
   void Relocate();
   void clearto00();
 
-  void DispRunningMEM(std::string_view mem, std::string_view status);
+  // A run writes the fields after every frame, mostly with texts of the
+  // length they hold: the characters are copied in place.
+  void DispRunningMEM(std::string_view mem, std::string_view status) {
+    AssignField(MemDisp, mem);
+    AssignField(DatDisp, status);
+  }
   // Another kit on the same store changed the cell at `address` (four
   // characters) from `before` to `after`. A data field that shows the
   // cell's old byte, not one typed over it, shows the new one, so that
@@ -92,6 +98,15 @@ class Display : public engine::SceneObject, public ErrorDisplay {
   // next and Pre differ only in the step to the neighbouring address.
   void Step(bool forward);
 
+  static void AssignField(std::string& field, std::string_view text) {
+    if (field.size() == 4 && text.size() == 4) {
+      std::memcpy(field.data(), text.data(), 4);
+    } else if (field.size() == 2 && text.size() == 2) {
+      std::memcpy(field.data(), text.data(), 2);
+    } else {
+      field.assign(text);
+    }
+  }
   char get7segcode(int32_t cd) const;
   void leftenter(char ch);
   void rightenter(char ch);
