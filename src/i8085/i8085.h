@@ -202,6 +202,15 @@ inline constexpr SzpTable kSzp{};
 // high byte of the result).
 uint16_t Daa(uint8_t a, uint8_t f);
 
+// The step's helpers are inlined into it, every one: one that is not is
+// called with the step's address, which puts Run's registers in memory.
+// The WebAssembly build leaves the choice to its compiler (for size).
+#if defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+#define I8085_INLINE [[gnu::always_inline]]
+#else
+#define I8085_INLINE
+#endif
+
 // The processor's work on the registers: Core's own (Regs a reference to
 // them), or Run's copy, held here by value, so that the copy's address is
 // never taken and the compiler keeps each register in a machine register
@@ -214,85 +223,85 @@ struct Exec {
   // Each use names its register by a constant, so that a register of
   // RunRegisters is reached as the variable it is.
   template <int i>
-  uint8_t& R() {
+  I8085_INLINE uint8_t& R() {
     if constexpr (std::is_same_v<std::remove_reference_t<Regs>, Registers>) {
       return regs.r[i];
     } else {
       return regs.r.template at<i>();
     }
   }
-  uint8_t Imm8() { return board_.Read(regs.pc++); }
-  uint16_t Imm16() {
+  I8085_INLINE uint8_t Imm8() { return board_.Read(regs.pc++); }
+  I8085_INLINE uint16_t Imm16() {
     const uint8_t lo = board_.Read(regs.pc++);
     const uint8_t hi = board_.Read(regs.pc++);
     return static_cast<uint16_t>(hi << 8 | lo);
   }
-  void Push(uint16_t v) {
+  I8085_INLINE void Push(uint16_t v) {
     board_.Write(--regs.sp, static_cast<uint8_t>(v >> 8));
     board_.Write(--regs.sp, static_cast<uint8_t>(v));
   }
-  uint8_t ReadM() { return board_.Read(regs.hl()); }
-  void WriteM(uint8_t v) { board_.Write(regs.hl(), v); }
-  uint16_t Pop() {
+  I8085_INLINE uint8_t ReadM() { return board_.Read(regs.hl()); }
+  I8085_INLINE void WriteM(uint8_t v) { board_.Write(regs.hl(), v); }
+  I8085_INLINE uint16_t Pop() {
     const uint8_t lo = board_.Read(regs.sp++);
     const uint8_t hi = board_.Read(regs.sp++);
     return static_cast<uint16_t>(hi << 8 | lo);
   }
 
   // The adder: A + v + carry, or A - v - borrow as A + ~v + !borrow.
-  static uint8_t AddFlags(unsigned a, unsigned v, unsigned r) {
+  I8085_INLINE static uint8_t AddFlags(unsigned a, unsigned v, unsigned r) {
     const uint8_t res = static_cast<uint8_t>(r);
     unsigned f = kSzp.v[res] | ((r >> 8) & kCY) | ((a ^ v ^ r) & kAC);
     const unsigned ov = ((a ^ r) & (v ^ r) & 0x80) >> 7;
     f |= ov << 1 | ((ov ^ (res >> 7)) << 5);
     return static_cast<uint8_t>(f);
   }
-  static uint8_t SubFlags(unsigned a, unsigned v, unsigned r) {
+  I8085_INLINE static uint8_t SubFlags(unsigned a, unsigned v, unsigned r) {
     const uint8_t res = static_cast<uint8_t>(r);
     unsigned f = kSzp.v[res] | ((r >> 8) & kCY) | (~(a ^ v ^ r) & kAC);
     const unsigned ov = ((a ^ v) & (a ^ r) & 0x80) >> 7;
     f |= ov << 1 | ((ov ^ (res >> 7)) << 5);
     return static_cast<uint8_t>(f);
   }
-  void Add(uint8_t v, unsigned carry) {
+  I8085_INLINE void Add(uint8_t v, unsigned carry) {
     const unsigned a = R<kA>();
     const unsigned r = a + v + carry;
     R<kF>() = AddFlags(a, v, r);
     R<kA>() = static_cast<uint8_t>(r);
   }
-  void Sub(uint8_t v, unsigned borrow) {
+  I8085_INLINE void Sub(uint8_t v, unsigned borrow) {
     const unsigned a = R<kA>();
     const unsigned r = a - v - borrow;
     R<kF>() = SubFlags(a, v, r);
     R<kA>() = static_cast<uint8_t>(r);
   }
-  void Cmp(uint8_t v) {
+  I8085_INLINE void Cmp(uint8_t v) {
     const unsigned a = R<kA>();
     R<kF>() = SubFlags(a, v, a - v);
   }
-  void Ana(uint8_t v) {
+  I8085_INLINE void Ana(uint8_t v) {
     R<kA>() &= v;
     R<kF>() = static_cast<uint8_t>(kSzp.v[R<kA>()] | kAC);
   }
-  void Xra(uint8_t v) {
+  I8085_INLINE void Xra(uint8_t v) {
     R<kA>() ^= v;
     R<kF>() = kSzp.v[R<kA>()];
   }
-  void Ora(uint8_t v) {
+  I8085_INLINE void Ora(uint8_t v) {
     R<kA>() |= v;
     R<kF>() = kSzp.v[R<kA>()];
   }
-  uint8_t Inr(uint8_t v) {
+  I8085_INLINE uint8_t Inr(uint8_t v) {
     const unsigned r = v + 1u;
     R<kF>() = static_cast<uint8_t>((AddFlags(v, 1, r) & ~kCY) | (R<kF>() & kCY));
     return static_cast<uint8_t>(r);
   }
-  uint8_t Dcr(uint8_t v) {
+  I8085_INLINE uint8_t Dcr(uint8_t v) {
     const unsigned r = v - 1u;
     R<kF>() = static_cast<uint8_t>((SubFlags(v, 1, r) & ~kCY) | (R<kF>() & kCY));
     return static_cast<uint8_t>(r);
   }
-  void Alu(int op, uint8_t v) {
+  I8085_INLINE void Alu(int op, uint8_t v) {
     switch (op) {
       case 0: Add(v, 0); break;
       case 1: Add(v, R<kF>() & kCY); break;
@@ -305,22 +314,22 @@ struct Exec {
     }
   }
   // INX and DCX: K tells a 16-bit overflow or underflow.
-  uint16_t Inx(uint16_t v) {
+  I8085_INLINE uint16_t Inx(uint16_t v) {
     const uint16_t r = static_cast<uint16_t>(v + 1);
     R<kF>() = static_cast<uint8_t>((R<kF>() & ~kK) | (r == 0 ? kK : 0));
     return r;
   }
-  uint16_t Dcx(uint16_t v) {
+  I8085_INLINE uint16_t Dcx(uint16_t v) {
     const uint16_t r = static_cast<uint16_t>(v - 1);
     R<kF>() = static_cast<uint8_t>((R<kF>() & ~kK) | (r == 0xFFFF ? kK : 0));
     return r;
   }
-  void Dad(uint16_t v) {
+  I8085_INLINE void Dad(uint16_t v) {
     const uint32_t r = static_cast<uint32_t>(regs.hl()) + v;
     regs.set_hl(static_cast<uint16_t>(r));
     R<kF>() = static_cast<uint8_t>((R<kF>() & ~kCY) | (r >> 16));
   }
-  void Dsub() {
+  I8085_INLINE void Dsub() {
     const unsigned l = R<kL>(), c = R<kC>(), h = R<kH>(), b = R<kB>();
     const unsigned lo = l - c;
     const unsigned hi = h - b - ((lo >> 8) & 1);
@@ -331,7 +340,7 @@ struct Exec {
     R<kH>() = static_cast<uint8_t>(hi);
   }
   // Conditions by the opcode's bits 5-3: NZ Z NC C PO PE P M.
-  bool Cond(int cc) {
+  I8085_INLINE bool Cond(int cc) {
     const uint8_t f = R<kF>();
     switch (cc) {
       case 0: return !(f & kZ);
@@ -346,11 +355,11 @@ struct Exec {
   }
   // Execute has counted the opcode's base T-states (those of a condition
   // that fails); a condition that holds adds the rest.
-  void Taken(uint8_t op) {
+  I8085_INLINE void Taken(uint8_t op) {
     regs.cycles += static_cast<unsigned>(kTimings.taken[op] - kTimings.base[op]);
   }
   // A conditional jump does not read its operand bytes when it fails.
-  void Jump(bool taken, uint8_t op) {
+  I8085_INLINE void Jump(bool taken, uint8_t op) {
     if (taken) {
       regs.pc = Imm16();
       Taken(op);
@@ -358,7 +367,7 @@ struct Exec {
       regs.pc = static_cast<uint16_t>(regs.pc + 2);
     }
   }
-  void Call(bool taken, uint8_t op) {
+  I8085_INLINE void Call(bool taken, uint8_t op) {
     if (taken) {
       const uint16_t target = Imm16();
       Push(regs.pc);
@@ -368,13 +377,13 @@ struct Exec {
       regs.pc = static_cast<uint16_t>(regs.pc + 2);
     }
   }
-  void Ret(bool taken, uint8_t op) {
+  I8085_INLINE void Ret(bool taken, uint8_t op) {
     if (taken) {
       regs.pc = Pop();
       Taken(op);
     }
   }
-  void Rst(uint16_t target) {
+  I8085_INLINE void Rst(uint16_t target) {
     Push(regs.pc);
     regs.pc = target;
   }
@@ -382,10 +391,7 @@ struct Exec {
   // Executes the instruction at PC, counting it and its T-states. False
   // when a run cannot go on past it: there was no instruction at PC (the
   // board's Undefined was called, nothing changed), or it was a HLT.
-#if defined(__GNUC__)
-  __attribute__((always_inline))
-#endif
-  inline bool Execute();
+  I8085_INLINE inline bool Execute();
 };
 
 template <class Board>
@@ -744,6 +750,7 @@ inline bool Exec<Board, Regs>::Execute() {
 #undef I8085_ALU_ROW
 #undef I8085_REG_ROW
 #undef I8085_COND_ROW
+#undef I8085_INLINE
 
 // Interrupts are taken between instructions by whoever steps the processor
 // on a board that has them (the kit's monitor): StepWithInterrupts takes a
