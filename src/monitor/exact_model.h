@@ -1,9 +1,9 @@
-// The exact Intel 8085 on the kit's board: memory is the kit's store (a
-// cell is its hex text there, read through the store's cell cache, written
-// with `save` as the kit model writes), ports 18h and 19h drive the digits,
-// OUT writes the console line the kit writes, IN reads the port table that
-// OUT and the input-port panel set (or the bench's device at the port), HLT ends the run with "E   " at the
-// next step, and a cell whose text is no byte is error 03.
+// The exact Intel 8085 on the kit's board: memory is the kit's memory (a
+// cell is its hex text there, read and written as the kit model reads and
+// writes it), ports 18h and 19h drive the digits, OUT writes the console
+// line the kit writes, IN reads the port table that OUT and the input-port
+// panel set (or the bench's device at the port), HLT ends the run with
+// "E   " at the next step, and a cell whose text is no byte is error 03.
 #pragma once
 
 #include <cstdint>
@@ -15,26 +15,23 @@
 
 class KitBoard {
  public:
-  explicit KitBoard(Exicuter& x) : x_(x) {}
+  explicit KitBoard(Exicuter& x) : x_(x), dat_(x.dat_) {}
 
+  // A cell is two characters in the memory's array, read and written
+  // there as one word (the first character in the low byte).
   int Fetch(uint16_t a) {
-    char chars[2];
-    const std::string_view t = x_.dat_.LoadCell(a, chars);
-    if (t.size() != 2 || !Hexconverter::IsHexDigit(t[0]) || !Hexconverter::IsHexDigit(t[1])) return -1;
-    return Hexconverter::equiNum(t[0]) * 16 + Hexconverter::equiNum(t[1]);
+    const uint16_t w = dat_.LoadWord(a);
+    return Hexconverter::ByteOf(static_cast<char>(w), static_cast<char>(w >> 8));
   }
   // A cell's text as the kit's model reads an operand: digit values, the
   // low byte of them.
   uint8_t Read(uint16_t a) {
-    char chars[2];
-    return ByteOf(x_.dat_.LoadCell(a, chars));
+    const uint16_t w = dat_.LoadWord(a);
+    return static_cast<uint8_t>(Hexconverter::equiNum(static_cast<char>(w)) << 4 |
+                                Hexconverter::equiNum(static_cast<char>(w >> 8)));
   }
   void Write(uint16_t a, uint8_t v) {
-    char address[4];
-    Exicuter::AddressChars(a, address);
-    char text[2];
-    ByteChars(v, text);
-    x_.dat_.save(std::string_view(address, 4), std::string_view(text, 2));
+    dat_.SaveWord(a, static_cast<uint16_t>(Hexconverter::equichar(v >> 4) | Hexconverter::equichar(v & 15) << 8));
   }
   uint8_t In(uint8_t port) {
     if (lab::Bus* bus = x_.ActiveBus(); bus != nullptr && bus->Claims(port)) return bus->In(port);
@@ -64,6 +61,7 @@ class KitBoard {
 
  private:
   Exicuter& x_;
+  Dat& dat_;
 };
 
 struct ExactModel {
