@@ -298,8 +298,12 @@ int64_t Exicuter::RealBudget() {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// A frame at RunSpeed::kMax runs for this long.
-constexpr auto kMaxSlice = std::chrono::microseconds(6000);
+
+// The end of a frame at RunSpeed::kMax that starts at the frame time now.
+Clock::time_point MaxDeadline(MaxSlice& slice, double now) {
+  const std::chrono::duration<double> length(slice.Next(now));
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(length);
+}
 
 }  // namespace
 
@@ -309,7 +313,7 @@ void Exicuter::ExactFrame() {
   // shows its address and opcode, as every step of the kit's model does.
   int64_t steps = speed == RunSpeed::kKit ? 10 : speed == RunSpeed::kSteps ? speedSteps : INT64_MAX;
   const int64_t cycleLimit = speed == RunSpeed::kReal ? cycles + RealBudget() : INT64_MAX;
-  const Clock::time_point deadline = speed == RunSpeed::kMax ? Clock::now() + kMaxSlice : Clock::time_point::max();
+  const Clock::time_point deadline = speed == RunSpeed::kMax ? MaxDeadline(maxSlice_, engine_.time()) : Clock::time_point::max();
   i8085::Registers& r = exact_->cpu.regs;
   bool shownLast = true;
   uint16_t last = r.pc;
@@ -366,7 +370,7 @@ void Exicuter::KitFrameAtSpeed() {
     }
     return;
   }
-  const Clock::time_point deadline = Clock::now() + kMaxSlice;
+  const Clock::time_point deadline = MaxDeadline(maxSlice_, engine_.time());
   while (RunExecute && !wat) {
     KitSteps(256, true);
     if (Clock::now() >= deadline) break;

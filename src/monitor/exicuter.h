@@ -24,6 +24,7 @@
 
 #include "kitcpu/kit_model.h"
 #include "isa/opcodes.h"
+#include "monitor/max_slice.h"
 #include "monitor/processor.h"
 #include "panel/run_status.h"
 #include "monitor/step_hooks.h"
@@ -236,6 +237,8 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   // How many T-states the frame may run at RunSpeed::kReal.
   int64_t RealBudget();
   double runStartTime_ = 0;
+  // The share of a frame at RunSpeed::kMax.
+  MaxSlice maxSlice_;
   std::unique_ptr<ExactModel> exact_;
   uint32_t exactChanges_ = 0;
 
