@@ -2,7 +2,8 @@
 // Chromium. Needs build/kit85 and build-web/web (make native web) and
 // tests/browser's npm packages.
 //
-//   node bench/web_frame.mjs [frames]      (QUICK=1: fewer frames and tabs)
+//   node bench/web_frame.mjs [frames]      (QUICK=1: fewer frames and tabs;
+//                                           PARTS=3: only the third measure)
 //
 // Three measures, each against its goal:
 // 1. The kit's model at the kit's own pace (ten steps a frame): the kit's
@@ -11,13 +12,16 @@
 //    the deck, on this machine and with Chromium's CPU slowed four times
 //    (a phone-class processor): median and 95th percentile of the frame.
 // 3. Both models at `max`, live on the animation frames: instructions a
-//    second, against the page before memory was written once a frame.
+//    second, against the page before memory was written once a frame; the
+//    median of several one-second windows, so that a window in which the
+//    machine was busy elsewhere does not make the figure.
 //
 // The frames of 1 and 2 run back to back (kit85.timeFrames), each a
 // sixtieth of a second on from the last; 3 runs on the page's own frames.
 import { startServer, launchBrowser } from '../tests/browser/harness.mjs';
 
 const quick = !!process.env.QUICK;
+const parts = new Set((process.env.PARTS || '1,2,3').split(',').map(Number));
 const frames = Number(process.argv[2]) || (quick ? 600 : 3000);
 
 // The default loop touches registers, memory, the panel and the console:
@@ -104,7 +108,7 @@ const verdict = (ok) => {
 
 try {
   // 1. The kit's pace.
-  {
+  if (parts.has(1)) {
     const { context, page } = await runningPage({ program: kitProgram });
     const q = await timed(page, frames);
     console.log(`kit model at the kit's pace (10 steps a frame + repaint), ${frames} frames:`);
@@ -113,7 +117,7 @@ try {
   }
 
   // 2. The exact 8085 at real, every tab, then slowed four times.
-  for (const rate of [1, 4]) {
+  for (const rate of parts.has(2) ? [1, 4] : []) {
     const { context, page } = await runningPage({ program: sweepProgram, model: '8085', speed: 'real' });
     const cdp = await context.newCDPSession(page);
     await cdp.send('Emulation.setCPUThrottlingRate', { rate });
@@ -135,26 +139,33 @@ try {
   }
 
   // 3. Max, live.
-  console.log('both models at max, live on the animation frames (goal: 5x the page that wrote every cell at once):');
-  for (const model of ['kit', '8085']) {
+  if (parts.has(3)) console.log('both models at max, live on the animation frames, the median of one-second windows (goal: 5x the page that wrote every cell at once):');
+  for (const model of parts.has(3) ? ['kit', '8085'] : []) {
     const { context, page } = await runningPage({ program: sweepProgram, model, speed: 'max' });
-    const seconds = quick ? 1.5 : 4;
-    const r = await page.evaluate(async (s) => {
+    const windows = quick ? 3 : 7;
+    const r = await page.evaluate(async (n) => {
       const frame = () => new Promise((done) => requestAnimationFrame(done));
       for (let i = 0; i < 30; i++) await frame(); // warm up
-      const c0 = window.kit85.state().cycles;
-      const t0 = performance.now();
-      let n = 0;
-      while (performance.now() - t0 < s * 1000) {
-        await frame();
-        n++;
+      const out = [];
+      for (let w = 0; w < n; w++) {
+        const c0 = window.kit85.state().cycles;
+        const t0 = performance.now();
+        let frames = 0;
+        while (performance.now() - t0 < 1000) {
+          await frame();
+          frames++;
+        }
+        out.push({ cycles: window.kit85.state().cycles - c0, ms: performance.now() - t0, frames });
       }
-      return { cycles: window.kit85.state().cycles - c0, ms: performance.now() - t0, frames: n };
-    }, seconds);
+      return out;
+    }, windows);
     if (!(await page.evaluate(() => window.kit85.state().RunExecute))) throw new Error('the program stopped running');
-    const ips = r.cycles / SWEEP_T_PER_INSTRUCTION / (r.ms / 1000);
-    const ratio = ips / MAX_BEFORE[model];
-    console.log(`  ${model.padEnd(5)} ${(ips / 1e6).toFixed(2).padStart(7)} M instructions/s (${(r.frames / (r.ms / 1000)).toFixed(0)} frames/s)` +
+    const rates = r.map((w) => ({ ips: w.cycles / SWEEP_T_PER_INSTRUCTION / (w.ms / 1000), fps: w.frames / (w.ms / 1000) }))
+      .sort((a, b) => a.ips - b.ips);
+    const mid = rates[Math.floor(rates.length / 2)];
+    const ratio = mid.ips / MAX_BEFORE[model];
+    console.log(`  ${model.padEnd(5)} ${(mid.ips / 1e6).toFixed(2).padStart(7)} M instructions/s (${mid.fps.toFixed(0)} frames/s;` +
+      ` windows ${(rates[0].ips / 1e6).toFixed(2)} to ${(rates[rates.length - 1].ips / 1e6).toFixed(2)})` +
       `   ${ratio.toFixed(1)}x the page before   ${verdict(ratio >= 5)}`);
     await context.close();
   }
