@@ -75,10 +75,8 @@ Debugger::Debugger(Exicuter& x, Display& d, Dat& dat, engine::PrefStore& store)
       history_(exactBytes_ + modelBytes_ + monitorBytes_ + 4),
       kitWord_(exactBytes_ / 4),
       monitorWord_((exactBytes_ + modelBytes_) / 4),
-      flagWord_((exactBytes_ + modelBytes_ + monitorBytes_) / 4),
-      chainedLayout_(KitModelState::ChainedLayout(kitWord_, monitorWord_)) {
-  // The parts start on whole words.
-  assert(exactBytes_ % 4 == 0 && modelBytes_ % 4 == 0 && monitorBytes_ % 4 == 0);
+      flagWord_((exactBytes_ + modelBytes_ + monitorBytes_) / 4) {
+  assert(KitModelState::RunStepLayout(kitWord_, monitorWord_, flagWord_));
 }
 
 ModelState& Debugger::Model() {
@@ -185,14 +183,11 @@ bool Debugger::BeforeRunStepAfter(int previous) {
   // The run's steps one after the other: the newest step is the one
   // before, nothing stops here, and only what its instruction changes is
   // looked at.
-  if (chained_ && !monitorTouched_ && previous >= 0 && !Debugger::NeedsEveryStep()) {
-    const uint32_t fields = KitModelState::Writes(previous);
-    if ((fields & KitModelState::kAnything) == 0 && model_.OpenChainedStep(history_, fields)) return true;
-  }
+  if (chained_ && previous >= 0 && model_.OpenChainedStep(history_, previous)) return true;
   return RunStep();
 }
 
-bool Debugger::RunStep() {
+__attribute__((noinline)) bool Debugger::RunStep() {
   lastKitPartKept_ = false;
   chained_ = false;
   monitorTouched_ = false;
@@ -217,11 +212,12 @@ bool Debugger::OpenRunStep() {
     return false;
   // Everything but the exact model's part, which no step of the kit's
   // model changes (exactChanges says what else did).
-  if (!model_.OpenRunStep(history_, monitor_, kitWord_, monitorWord_, flagWord_)) return false;
+  if (!model_.OpenRunStep(history_, monitor_)) return false;
   newestModelWide_ = false;
   newestMonitorWide_ = false;
-  // The next run step may be chained to this one.
-  chained_ = chainedLayout_;
+  // The next run step may follow this one directly, without a look at the
+  // counter: nothing sets a breakpoint or a stop during an instruction.
+  chained_ = !Debugger::NeedsEveryStep();
   return true;
 }
 
@@ -264,6 +260,8 @@ void Debugger::ConsoleDropping(std::string_view line) {
 }
 
 void Debugger::BeforePortWrite(int port) {
+  // The panel's ports change the monitor's fields.
+  if (port == 0x18 || port == 0x19) chained_ = false;
   if (!Journaling()) return;
   const std::optional<std::string>& old = x_.port_address[static_cast<std::size_t>(port & 0xFF)];
   history_.Port(static_cast<uint8_t>(port), old.has_value(), old ? std::string_view(*old) : std::string_view());

@@ -199,13 +199,13 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   bool monitorTouched_ = false;
   bool newestMonitorWide_ = false;
   // The newest step was opened by a kit run step, in the kit's model with
-  // the exact part kept and a state that packs, and nothing but that
-  // step's instruction may have run since (every other call clears it).
+  // the exact part kept and a state that packs, no breakpoint or stop is
+  // set, and nothing but that step's instruction may have run since, nor
+  // an OUT to the panel's ports (every other call clears it).
   bool chained_ = false;
   // Where the kit model's part, the monitor's and the flags word start,
-  // in words; whether they are where OpenChainedStep takes them.
+  // in words.
   const std::size_t kitWord_, monitorWord_, flagWord_;
-  const bool chainedLayout_;
   std::vector<uint8_t> state_;
 };
 

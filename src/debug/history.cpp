@@ -23,10 +23,9 @@ std::size_t PowerOfTwoAtLeast(std::size_t n) {
   return p;
 }
 
-// Bit i set where word i of the two states differs, for the words from
-// `from` to `to` (both multiples of 4); the others are taken to be equal.
-// The words past a state's size are zero in both.
-uint64_t DifferentWords(const uint32_t* a, const uint32_t* b, std::size_t from, std::size_t to) {
+}  // namespace
+
+uint64_t History::DifferentWords(const uint32_t* a, const uint32_t* b, std::size_t from, std::size_t to) {
   static_assert(History::kMaxStateWords % 4 == 0);
   uint64_t mask = 0;
   std::size_t i = from;
@@ -51,8 +50,6 @@ uint64_t DifferentWords(const uint32_t* a, const uint32_t* b, std::size_t from, 
 #endif
   return mask;
 }
-
-}  // namespace
 
 History::History(std::size_t stateBytes, std::size_t maxSteps, std::size_t maxJournalBytes)
     : stateBytes_(stateBytes),
@@ -105,14 +102,15 @@ void History::Open(std::size_t keptBytes, std::size_t keptFrom) {
     EndStateEntry(entry, local, mask, n);
   }
   newest_ = 1 - newest_;
+  newestWords_ = states_[static_cast<std::size_t>(newest_)].data();
   AddStep();
 }
 
-void History::OpenWordsSlow(uint64_t changed, const uint32_t* old, std::size_t count) {
+void History::OpenEntrySlow(uint64_t changed, const uint8_t* words, std::size_t count) {
   uint8_t local[kMaxEntry];
   uint8_t* entry = BeginStateEntry(local);
   if (entry == nullptr) return;
-  std::memcpy(entry + kStateHead, old, 4 * count);
+  std::memmove(entry + kStateHead, words, 4 * count);
   const bool inRing = entry != local;
   EndStateEntry(entry, local, changed, count);
   if (inRing) {

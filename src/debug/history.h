@@ -61,6 +61,9 @@ class History {
 
   explicit History(std::size_t stateBytes, std::size_t maxSteps = kMaxSteps,
                    std::size_t maxJournalBytes = kMaxJournalBytes);
+  // The newest state is found through a pointer into the history itself.
+  History(const History&) = delete;
+  History& operator=(const History&) = delete;
 
   std::size_t steps() const { return count_; }
   bool empty() const { return count_ == 0; }
@@ -88,24 +91,32 @@ class History {
   void Open(std::size_t keptBytes = 0, std::size_t keptFrom = 0);
   // Opens a step for a caller that has compared the words that can
   // differ itself and changed the newest step's state (MutableNewest) in
-  // place to the state before the new step: `old` holds the `count` words
-  // of `changed` (bit i: word i) as they were, in order. As Open would
-  // with the whole state in NextState().
-  uint32_t* MutableNewest() { return states_[newest_].data(); }
-  void OpenWords(uint64_t changed, const uint32_t* old, std::size_t count) {
-    if (head_ + kMaxEntry <= directLimit_ && count <= 16) {
-      uint8_t* entry = &journal_[head_ & (journal_.size() - 1)];
+  // place to the state before the new step, as Open would with the whole
+  // state in NextState(). EntryFor gives where the old words go, in
+  // order, from kStateHead on: the ring itself where it has room for a
+  // whole entry, else `scratch` (kMaxEntry bytes); OpenEntry then opens
+  // the step, with the `count` words of `changed` (bit i: word i) written
+  // there. Nothing else of the history may be called between the two.
+  static constexpr std::size_t kStateHead = 9;
+  static constexpr std::size_t kMaxEntry = kStateHead + 4 * kMaxStateWords;
+  uint32_t* MutableNewest() { return newestWords_; }
+  // Bit i set where word i of the two states differs, for the words from
+  // `from` to `to` (both multiples of 4); the others are taken to be equal.
+  // The words past a state's size are zero in both.
+  static uint64_t DifferentWords(const uint32_t* a, const uint32_t* b, std::size_t from, std::size_t to);
+  uint8_t* EntryFor(uint8_t* scratch) {
+    return head_ + kMaxEntry <= directLimit_ ? &journal_[head_ & (journal_.size() - 1)] : scratch;
+  }
+  void OpenEntry(uint8_t* entry, const uint8_t* scratch, uint64_t changed, std::size_t count) {
+    if (entry != scratch) {
       entry[0] = static_cast<uint8_t>(Delta::kState);
       std::memcpy(entry + 1, &changed, 8);
-      // Sixteen words whatever the count: the bytes past it are free room
-      // (directLimit_ keeps kMaxEntry of it), written over next.
-      std::memcpy(entry + kStateHead, old, 64);
       head_ += kStateHead + 4 * count;
       // The ring is written in order: ask for the lines a few steps ahead
       // before they are needed.
       __builtin_prefetch(&journal_[(head_ + 512) & (journal_.size() - 1)], 1);
     } else {
-      OpenWordsSlow(changed, old, count);
+      OpenEntrySlow(changed, scratch + kStateHead, count);
     }
     AddStep();
   }
@@ -152,7 +163,7 @@ class History {
     ++first_;
     --count_;
   }
-  // The steps' bookkeeping of Open and OpenWords: the oldest step goes
+  // The steps' bookkeeping of Open and OpenEntry: the oldest step goes
   // when the ring is full, the new one starts at the journal's head.
   void AddStep() {
     if (count_ == maxSteps_) DropOldest();
@@ -167,9 +178,7 @@ class History {
   // cleared for room. EndStateEntry puts it in place.
   uint8_t* BeginStateEntry(uint8_t* local);
   void EndStateEntry(uint8_t* entry, const uint8_t* local, uint64_t mask, std::size_t words);
-  void OpenWordsSlow(uint64_t changed, const uint32_t* old, std::size_t count);
-  static constexpr std::size_t kStateHead = 9;
-  static constexpr std::size_t kMaxEntry = kStateHead + 4 * kMaxStateWords;
+  void OpenEntrySlow(uint64_t changed, const uint8_t* words, std::size_t count);
   // Below this journal position a state entry of kMaxEntry bytes can go
   // straight into the ring: the room Reserve would find, short of the
   // ring's end. Only ever too low (0 where it is not known).
@@ -227,6 +236,7 @@ class History {
   // The newest step's state, whole, and the next one's as it is written.
   alignas(16) std::array<std::array<uint32_t, kMaxStateWords>, 2> states_{};
   int newest_ = 0;
+  uint32_t* newestWords_ = states_[0].data();  // states_[newest_]
   uint64_t first_ = 0;            // number of the oldest step
   std::size_t count_ = 0;
   uint64_t head_ = 0;             // journal write position

@@ -10,6 +10,10 @@
 #include "debug/history.h"
 #include "panel/display.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace debug {
 
 namespace {
@@ -155,6 +159,8 @@ uint64_t KitModelState::Words(uint32_t fields) {
   return w;
 }
 
+KitModelState::KitModelState(Exicuter& x) : x_(x), regs_{&x.A, &x.B, &x.C, &x.D, &x.E, &x.H, &x.L} {}
+
 std::size_t KitModelState::Size() const { return sizeof(KitPacked); }
 
 namespace {
@@ -171,11 +177,22 @@ static_assert(kMpSizeWord < kRetSizeWord && kRetTopWord < kMpTopWord && kMpTopWo
 // Flags of 0 or 1 each pack into a bit: Sign Zero AxCy Par Car (bits 0-4);
 // false for any other value.
 inline bool FiveFlags(const Exicuter& x, uint32_t& bits) {
-  const uint32_t sign = static_cast<uint32_t>(x.Sign), zero = static_cast<uint32_t>(x.Zero),
-                 axcy = static_cast<uint32_t>(x.AxCy), par = static_cast<uint32_t>(x.Par),
-                 car = static_cast<uint32_t>(x.Car);
+  const FlagBits& f = x;
+  const uint32_t car = static_cast<uint32_t>(f.Car);
+#if defined(__SSE2__)
+  static_assert(offsetof(FlagBits, Zero) == 4 && offsetof(FlagBits, AxCy) == 8 && offsetof(FlagBits, Par) == 12);
+  // Sign, Zero, AxCy and Par side by side: their low bits at once.
+  __m128i four;
+  std::memcpy(&four, &f, 16);
+  bits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(four, 31)))) | car << 4;
+  const __m128i above = _mm_srli_epi32(four, 1);
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(above, _mm_setzero_si128())) == 0xFFFF && car <= 1;
+#else
+  const uint32_t sign = static_cast<uint32_t>(f.Sign), zero = static_cast<uint32_t>(f.Zero),
+                 axcy = static_cast<uint32_t>(f.AxCy), par = static_cast<uint32_t>(f.Par);
   bits = sign | zero << 1 | axcy << 2 | par << 3 | car << 4;
   return ((sign | zero | axcy | par | car) & ~1u) == 0;
+#endif
 }
 
 // The data stack's top entry, its four characters as one word (0 for an
@@ -231,28 +248,6 @@ bool KitModelState::SavePacked(uint32_t* out) const {
   out[kMpTopWord] = top;
   out[kFlagsWord] = five | bits;
   return topPacks && flagsPack && bitsPack;
-}
-
-bool KitModelState::OpenRunStep(History& history, const MonitorState& monitor, std::size_t at,
-                                std::size_t monitorAt, std::size_t flagsAt) const {
-  uint32_t next[sizeof(KitPacked) / 4], monitorWords[8];
-  if (!SavePacked(next) || !monitor.SavePacked(monitorWords)) return false;
-  uint32_t* const newest = history.MutableNewest();
-  uint32_t old[History::kMaxStateWords];
-  std::size_t n = 0;
-  uint64_t changed = 0;
-  const auto word = [&](std::size_t i, uint32_t v) {
-    const uint32_t was = newest[i];
-    if (v == was) return;
-    old[n++] = was;
-    changed |= uint64_t{1} << i;
-    newest[i] = v;
-  };
-  for (std::size_t i = 0; i < sizeof(KitPacked) / 4; ++i) word(at + i, next[i]);
-  for (std::size_t i = 0; i < 8; ++i) word(monitorAt + i, monitorWords[i]);
-  word(flagsAt, 0);
-  history.OpenWords(changed, old, n);
-  return true;
 }
 
 bool KitModelState::Save(uint8_t* out, std::string& wide) const {
@@ -488,22 +483,34 @@ void MonitorState::Restore(const uint8_t* in, std::string_view wide) {
 
 namespace {
 
-// Where OpenChainedStep finds the parts: after the exact model's.
+// Where a run step's words are: the kit model's part after the exact
+// model's, the monitor's, the flags word.
 constexpr std::size_t kChainedKitAt = (sizeof(ExactPacked) + 15) / 16;
 constexpr std::size_t kChainedMonitorAt = kChainedKitAt * 4 + sizeof(KitPacked) / 4;
 
 }  // namespace
 
-bool KitModelState::ChainedLayout(std::size_t at, std::size_t monitorAt) {
-  return at == kChainedKitAt * 4 && monitorAt == kChainedMonitorAt;
+bool KitModelState::RunStepLayout(std::size_t at, std::size_t monitorAt, std::size_t flagsAt) {
+  return at == kChainedKitAt * 4 && monitorAt == kChainedMonitorAt && flagsAt == kChainedMonitorAt + 8;
 }
 
-bool KitModelState::OpenChainedStep(History& history, uint32_t fields) const {
-  constexpr std::size_t at = kChainedKitAt * 4, monitorAt = kChainedMonitorAt;
+bool KitModelState::OpenChainedStep(History& history, int op) const {
+  const uint32_t fields = static_cast<unsigned>(op) < 256 ? kWrites.fields[op] : uint32_t{kAnything};
+  if (fields & kAnything) return false;
+  return OpenStepWords<false>(history, nullptr, fields);
+}
+
+bool KitModelState::OpenRunStep(History& history, const MonitorState& monitor) const {
+  return OpenStepWords<true>(history, &monitor, kAllFields);
+}
+
+template <bool kWhole>
+bool KitModelState::OpenStepWords(History& history, const MonitorState* monitor, uint32_t fields) const {
+  constexpr std::size_t at = kChainedKitAt * 4, monitorAt = kChainedMonitorAt, flagsAt = monitorAt + 8;
   const Exicuter& x = x_;
   uint32_t* const newest = history.MutableNewest();
   // First what may not pack.
-  uint32_t top = 0, flags = 0;
+  uint32_t top = 0, flags = 0, monitorWords[8];
   if ((fields & kDataStack) && !DataTop(x, top)) return false;
   if (fields & (kFlags | kFlagBits)) {
     const uint32_t before = newest[at + kFlagsWord];
@@ -512,44 +519,69 @@ bool KitModelState::OpenChainedStep(History& history, uint32_t fields) const {
     if ((fields & kFlagBits) && !PackFlagBits(bits)) return false;
     flags = five | bits;
   }
+  if (kWhole && !monitor->SavePacked(monitorWords)) return false;
   // Then the words that may differ, in order: each one that does goes to
   // the entry as it was, and into the newest state as it is.
-  uint32_t old[History::kMaxStateWords];
-  std::size_t n = 0;
+  uint8_t scratch[History::kMaxEntry];
+  uint8_t* const entry = history.EntryFor(scratch);
+  uint8_t* out = entry + History::kStateHead;
   uint64_t changed = 0;
   const auto word = [&](std::size_t i, uint32_t v) {
     const uint32_t was = newest[i];
     if (v == was) return;
-    old[n++] = was;
+    std::memcpy(out, &was, 4);
+    out += 4;
     changed |= uint64_t{1} << i;
     newest[i] = v;
   };
+  // A 64-bit value in two words, the low one first.
   const auto pair = [&](std::size_t i, uint64_t v) {
     uint64_t was;
     std::memcpy(&was, &newest[i], 8);
-    if (v == was) return;
-    word(i, static_cast<uint32_t>(v));
-    word(i + 1, static_cast<uint32_t>(v >> 32));
+    const uint64_t diff = v ^ was;
+    if (diff == 0) return;
+    if (static_cast<uint32_t>(diff) != 0) {
+      std::memcpy(out, &was, 4);
+      out += 4;
+      changed |= uint64_t{1} << i;
+    }
+    if ((diff >> 32) != 0) {
+      const uint32_t high = static_cast<uint32_t>(was >> 32);
+      std::memcpy(out, &high, 4);
+      out += 4;
+      changed |= uint64_t{2} << i;
+    }
+    std::memcpy(&newest[i], &v, 8);
   };
-  if (fields & (kRegA << 0)) pair(at + 0, x.A.word());
-  if (fields & (kRegA << 1)) pair(at + 2, x.B.word());
-  if (fields & (kRegA << 2)) pair(at + 4, x.C.word());
-  if (fields & (kRegA << 3)) pair(at + 6, x.D.word());
-  if (fields & (kRegA << 4)) pair(at + 8, x.E.word());
-  if (fields & (kRegA << 5)) pair(at + 10, x.H.word());
-  if (fields & (kRegA << 6)) pair(at + 12, x.L.word());
-  word(at + kPointerWord, static_cast<uint32_t>(x.pointer));
-  if (fields & kDataStack) word(at + kMpSizeWord, static_cast<uint32_t>(x.MPstack.size()));
-  if (fields & kReturnStack) {
-    word(at + kRetSizeWord, static_cast<uint32_t>(x.tem_pnt.size()));
-    word(at + kRetTopWord, static_cast<uint32_t>(x.tem_pnt.empty() ? 0 : x.tem_pnt.back()));
+  if constexpr (kWhole) {
+    for (unsigned r = 0; r < 7; ++r) pair(at + 2 * r, regs_[r]->word());
+  } else {
+    for (uint32_t m = fields & 0x7F; m != 0; m &= m - 1) {
+      const unsigned r = static_cast<unsigned>(__builtin_ctz(m));
+      pair(at + 2 * r, regs_[r]->word());
+    }
   }
-  if (fields & kDataStack) word(at + kMpTopWord, top);
+  word(at + kPointerWord, static_cast<uint32_t>(x.pointer));
+  if (fields & (kDataStack | kReturnStack)) {
+    if (fields & kDataStack) word(at + kMpSizeWord, static_cast<uint32_t>(x.MPstack.size()));
+    if (fields & kReturnStack) {
+      word(at + kRetSizeWord, static_cast<uint32_t>(x.tem_pnt.size()));
+      word(at + kRetTopWord, static_cast<uint32_t>(x.tem_pnt.empty() ? 0 : x.tem_pnt.back()));
+    }
+    if (fields & kDataStack) word(at + kMpTopWord, top);
+  }
   if (fields & (kFlags | kFlagBits)) word(at + kFlagsWord, flags);
   static_assert(offsetof(MonitorPacked, cycles) == 0 && offsetof(MonitorPacked, dFlag) == 12);
-  pair(monitorAt, static_cast<uint64_t>(x.cycles));
-  if (fields & kMarks) word(monitorAt + 3, static_cast<uint32_t>(x.dFlag));
-  history.OpenWords(changed, old, n);
+  if constexpr (kWhole) {
+    pair(monitorAt, uint64_t{monitorWords[0]} | uint64_t{monitorWords[1]} << 32);
+    for (std::size_t i = 2; i < 8; ++i) word(monitorAt + i, monitorWords[i]);
+    // A run step that packs.
+    word(flagsAt, 0);
+  } else {
+    pair(monitorAt, static_cast<uint64_t>(x.cycles));
+    if (fields & kMarks) word(monitorAt + 3, static_cast<uint32_t>(x.dFlag));
+  }
+  history.OpenEntry(entry, scratch, changed, static_cast<std::size_t>(out - entry - History::kStateHead) / 4);
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include <string_view>
 
 class Display;
+class ShortText;
 class Exicuter;
 
 namespace debug {
@@ -86,7 +87,7 @@ class KitModelState : public ModelState {
   // The words of the packed form that `fields` fill: bit i, word i.
   static uint64_t Words(uint32_t fields);
 
-  explicit KitModelState(Exicuter& x) : x_(x) {}
+  explicit KitModelState(Exicuter& x);
   std::size_t Size() const override;
   bool Save(uint8_t* out, std::string& wide) const override;
   // Save's packed form into out (Size() bytes, whole words); false, with
@@ -94,18 +95,19 @@ class KitModelState : public ModelState {
   bool SavePacked(uint32_t* out) const;
   // Opens the history's next step for a run step of the kit's model,
   // from the newest step's state changed in place where it differs: every
-  // word of this part and the monitor's (`monitor`; the exact model's part
-  // is the newest step's). `at`, `monitorAt`, `flagsAt`: where this part,
-  // the monitor's and the flags word (0: a run step that packs) start in
-  // a step's state, in words. False, with nothing done, when the state
-  // does not pack.
-  bool OpenRunStep(History& history, const MonitorState& monitor, std::size_t at, std::size_t monitorAt,
-                   std::size_t flagsAt) const;
-  // The same for a run step that follows the newest step directly: only
-  // `fields` and the T-state count (kMarks: and the markers' count) can
-  // differ. For the layout that ChainedLayout accepts.
-  bool OpenChainedStep(History& history, uint32_t fields) const;
-  static bool ChainedLayout(std::size_t at, std::size_t monitorAt);
+  // word of this part and the monitor's (the exact model's part is the
+  // newest step's), and the flags word (0: a run step that packs). For the
+  // layout of a step's state that RunStepLayout accepts (in words: this
+  // part, the monitor's, the flags word). False, with nothing done, when
+  // the state does not pack.
+  bool OpenRunStep(History& history, const MonitorState& monitor) const;
+  // The same for a run step that follows the newest step directly, whose
+  // instruction was `op` (a byte): only what Writes(op) names and the
+  // T-state count (kMarks: and the markers' count) can differ. False,
+  // with nothing done, for an instruction that may change anything, or a
+  // state that does not pack.
+  bool OpenChainedStep(History& history, int op) const;
+  static bool RunStepLayout(std::size_t at, std::size_t monitorAt, std::size_t flagsAt);
   void Restore(const uint8_t* in, std::string_view wide) override;
   int32_t ProgramCounter() const override;
   int64_t CallDepth() const override;
@@ -113,8 +115,11 @@ class KitModelState : public ModelState {
 
  private:
   bool PackFlagBits(uint32_t& bits) const;
+  template <bool kWhole>
+  bool OpenStepWords(History& history, const MonitorState* monitor, uint32_t fields) const;
 
   Exicuter& x_;
+  const ShortText* regs_[7];  // A, B, C, D, E, H, L
   mutable uint64_t lastMaskText_ = 0;
   mutable uint8_t lastMask_ = 0;
   mutable bool lastMaskOk_ = false;
