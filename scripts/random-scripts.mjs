@@ -7,7 +7,8 @@
 // in some of them the debugger (step back, breakpoints, step over) and the
 // other models and speeds, so that two builds of the kit can be compared
 // on what a user could do.
-// Frame counts stay small enough that a few hundred scripts run in seconds.
+// Frame counts stay small enough that a few hundred scripts run in seconds;
+// a few long runs take the step history to its caps.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -168,10 +169,40 @@ function makeScript(r, d, e) {
   return lines.join('\n') + '\n';
 }
 
+// Long runs for the step history's depth: loops that fill it to its cap
+// of steps or to its cap of journal bytes (a console line a step), then
+// step back far, run on and step back again. From a stream of their own
+// (h), one for every forty random scripts.
+const LOOPS = [
+  // LXI H,3000 ; MOV A,M ; ADI 07 ; CALL 2020 ; MOV M,A ; INR L ; LDA ; STA ; JMP ; 2020: MOV B,A ; DCR C ; ADD B ; XRA C ; RET
+  ['21 00 30 7E C6 07 CD 20 20 77 2C 3A 00 30 32 01 30 C3 03 20', '47 0D 80 A9 C9'],
+  // OUT 05 ten times and JMP: a console line each
+  ['D3 05 D3 05 D3 05 D3 05 D3 05 D3 05 D3 05 D3 05 D3 05 D3 05 C3 00 20', '00'],
+  // the stacks, the flags and a marker: PUSH PSW ; PUSH B ; XTHL ; POP D ; POP PSW ; INX SP ; DCX SP ; MARK ; STC ; CMC ; DAD B ; JMP
+  ['31 00 30 F5 C5 E3 D1 F1 33 3B FD 37 3F 09 C3 03 20', '00'],
+  // the panel's ports: MVI A ; OUT 18 ; INR A ; OUT 19 ; JMP
+  ['3E 01 D3 18 3C D3 19 C3 02 20', '00'],
+];
+
+function makeDeepScript(h) {
+  const int = (n) => Math.floor(h() * n);
+  const [main, sub] = LOOPS[int(LOOPS.length)];
+  const lines = [`poke 2000 ${main}`, `poke 2020 ${sub}`, 'GO', 'key 2', 'key 0', 'key 0', 'key 0', 'Fill'];
+  lines.push(`frame ${3000 + int(12000)}`, 'state');
+  lines.push(`back ${1 + int(140000)}`, 'state', 'Fill');
+  lines.push(`frame ${1 + int(2000)}`, 'state');
+  lines.push(`back ${1 + int(50)}`, 'state', 'snglnext', 'snglnext', 'state', 'console');
+  return lines.join('\n') + '\n';
+}
+
 mkdirSync(dir, { recursive: true });
 const r = rng(seed);
 const d = rng(seed ^ 0x8085);
 const e = rng(seed ^ 0x1985);
 for (let i = 0; i < count; i++) {
   writeFileSync(join(dir, `random-${String(i).padStart(4, '0')}.kit`), makeScript(r, d, e));
+}
+const h = rng(seed ^ 0x2085);
+for (let i = 0; i < Math.floor(count / 40); i++) {
+  writeFileSync(join(dir, `deep-${String(i).padStart(4, '0')}.kit`), makeDeepScript(h));
 }
