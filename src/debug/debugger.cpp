@@ -277,18 +277,12 @@ void Debugger::BeforePortWrite(int port) {
 
 void Debugger::BeforeCellWrite(uint16_t cell, CellState before, std::string_view value) {
   if (before.kind == CellState::kOther) {
-    // An entry that no write of the kit makes: the store has it.
-    if (const engine::PrefEntry* old = store_.FindCell(cell)) {
-      if (Visible(old) != value) MarkChanged(cell);
-      if (!Journaling() || (!old->isInt && old->text == value)) return;
-      history_.Entry(CellKey(cell), true, old->isInt, old->intValue, old->text);
-      return;
-    }
-    before.kind = CellState::kNone;
+    OddCellWrite(cell, value);
+    return;
   }
   const bool had = before.kind == CellState::kText;
   const bool same = had && before.text[0] == value[0] && before.text[1] == value[1];
-  const bool looksSame = same || (!had && value == "00");
+  const bool looksSame = same || (!had && value[0] == '0' && value[1] == '0');
   if (!looksSame) MarkChanged(cell);
   if (!Journaling() || same) return;
   if (had) {
@@ -296,6 +290,19 @@ void Debugger::BeforeCellWrite(uint16_t cell, CellState before, std::string_view
   } else {
     history_.CellAbsent(cell);
   }
+}
+
+// An entry under the cell's key that no write of the kit makes (an
+// integer, a text of another length): the store has it.
+[[gnu::noinline]] void Debugger::OddCellWrite(uint16_t cell, std::string_view value) {
+  const engine::PrefEntry* old = store_.FindCell(cell);
+  if (old == nullptr) {
+    BeforeCellWrite(cell, CellState{}, value);
+    return;
+  }
+  if (Visible(old) != value) MarkChanged(cell);
+  if (!Journaling() || (!old->isInt && old->text == value)) return;
+  history_.Entry(CellKey(cell), true, old->isInt, old->intValue, old->text);
 }
 
 void Debugger::BeforeEntryWrite(std::string_view key, std::string_view value) {

@@ -126,6 +126,7 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
 
  private:
   bool Journaling() const { return recording_ && !history_.empty(); }
+  void OddCellWrite(uint16_t cell, std::string_view value);
   void OpenStep(bool single);
   bool RunStep();
   // A run step's state in the kit's model, compared with the newest

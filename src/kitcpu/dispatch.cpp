@@ -11,23 +11,47 @@
 #include "kitcpu/kit_model.h"
 #include "isa/opcode_rows.h"
 
+// The instructions and their primitives, compiled with the switch that
+// calls them, so that each case's work can be put in place.
+#include "kitcpu/primitives.inl"
+#include "kitcpu/data_transfer.inl"
+#include "kitcpu/arithmetic.inl"
+#include "kitcpu/branch_stack_io.inl"
+
 namespace {
 
-// The byte of an opcode text of two uppercase hexadecimal digits, or -1.
-// The bytes that name no instruction have no case below and fall through
-// to the undefined opcode.
-inline int OpcodeByte(std::string_view opcd) {
-  if (opcd.size() != 2) return -1;
-  return Hexconverter::ByteOf(opcd[0], opcd[1]);
-}
-
 constexpr std::array<uint8_t, 256> kLength = opcode_rows::Lengths(CpuModel::kKit);
+
+// Every two-character opcode text, as the word of its characters (the
+// first in the low byte): its byte and, above it, the instruction's
+// length; -1 for a text that is not two uppercase hexadecimal digits.
+// The bytes that name no instruction have no case below and fall through
+// to the undefined opcode. Filled at start-up, so that the page carries no
+// copy of it.
+struct Decoder {
+  std::array<int16_t, 0x10000> entry;
+  Decoder() {
+    for (uint32_t w = 0; w < 0x10000; ++w) {
+      const int op = Hexconverter::ByteOf(static_cast<char>(w & 0xFF), static_cast<char>(w >> 8));
+      entry[w] = op < 0 ? int16_t{-1} : static_cast<int16_t>(op | kLength[static_cast<std::size_t>(op)] << 8);
+    }
+  }
+};
+const Decoder kDecoder;
 
 }  // namespace
 
 int KitModel::exe(std::string_view opcd) {
-  const int op = OpcodeByte(opcd);
-  if (op >= 0) next_ = pointer + kLength[op];
+  int op = -1;
+  if (opcd.size() == 2) {
+    uint16_t w;
+    std::memcpy(&w, opcd.data(), 2);
+    const int e = kDecoder.entry[w];
+    if (e >= 0) {
+      op = e & 0xFF;
+      next_ = pointer + (e >> 8);
+    }
+  }
   switch (op) {
     case 0x00: op_nop(); break;
     case 0x01: op_lxi(B, C); break;

@@ -29,6 +29,22 @@ std::string Widen4(std::string t) {
   return t;
 }
 
+// The text forms of sums and differences out of a byte's reach, which the
+// instructions never make: kept apart so that the common path stays short.
+[[gnu::cold, gnu::noinline]] ShortText SumText(int32_t sum, int32_t car) {
+  std::string t = Hexconverter::Tohexadecimal(sum);
+  if (car == 1) return t.substr(1, 2);
+  return t;
+}
+
+[[gnu::cold, gnu::noinline]] ShortText DifferenceText(int32_t m, int32_t car) {
+  if (car == 1) {
+    const int32_t low = BinConvert::Tointeger(BinConvert::complement(BinConvert::ToBin(m, true, false)));
+    return Hexconverter::hexformatter2d(Hexconverter::Tohexadecimal(low + 1));
+  }
+  return Hexconverter::Tohexadecimal(m);
+}
+
 }  // namespace
 
 ShortText KitModel::Add(int32_t op1, int32_t op2, int32_t icar) {
@@ -44,9 +60,7 @@ ShortText KitModel::Add(int32_t op1, int32_t op2, int32_t icar) {
   // the low byte.
   if (sum >= 0 && sum < 256) return ByteText(sum);
   if (sum >= 256 && sum < 0x1000) return TwoDigits(sum & 0xFF);
-  std::string t = Hexconverter::Tohexadecimal(sum);
-  if (Car == 1) return t.substr(1, 2);
-  return t;
+  return SumText(sum, Car);
 }
 
 ShortText KitModel::Sub(int32_t op1, int32_t op2, int32_t icar) {
@@ -69,11 +83,10 @@ ShortText KitModel::Sub(int32_t op1, int32_t op2, int32_t icar) {
     // The two's complement of the magnitude in eight bits; a magnitude of
     // 256 gives "100", which widens to "00".
     if (m <= 256) return TwoDigits((256 - (m & 0xFF)) & 0xFF);
-    const int32_t low = BinConvert::Tointeger(BinConvert::complement(BinConvert::ToBin(m, true, false)));
-    return Hexconverter::hexformatter2d(Hexconverter::Tohexadecimal(low + 1));
+    return DifferenceText(m, Car);
   }
   if (m < 256) return ByteText(m);
-  return Hexconverter::Tohexadecimal(m);
+  return DifferenceText(m, Car);
 }
 
 void KitModel::DAA() {
