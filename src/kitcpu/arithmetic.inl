@@ -1,6 +1,6 @@
 // Arithmetic and logic: the instructions choose operands, call a primitive
 // and store its result exactly as it comes back (often one digit: "5").
-// The flags are the primitives' (see primitives.cpp and bin_convert.h);
+// The flags are the primitives' (see primitives.inl and bin_convert.h);
 // only STC and CMC set Car themselves. INR and DCR change Car, as every
 // addition and subtraction of the kit does.
 #include "kitcpu/kit_model.h"

@@ -5,7 +5,7 @@
 // memory or from the data stack have two ("05"), and a register copy keeps
 // the text. The panel and the trace show that text unchanged.
 //
-// The flag rules are the kit's own model (see primitives.cpp): after an
+// The flag rules are the kit's own model (see primitives.inl): after an
 // addition Sign is the sign of the unreduced sum, Zero and Par look at the
 // unreduced sum or at the magnitude of a difference, INR and DCR change Car,
 // and the logical operations clear Sign and Car.
@@ -261,7 +261,7 @@ class KitModel : public FlagBits {
 
   // The instructions. Each one does all of its work, the program counter
   // included; one helper serves every register (ares style).
-  // data_transfer.cpp
+  // data_transfer.inl
   void op_nop();
   void op_hlt();
   void op_mov(ShortText& dst, const ShortText& src);
@@ -277,7 +277,7 @@ class KitModel : public FlagBits {
   void op_lhld();
   void op_shld();
   void op_xchg();
-  // arithmetic.cpp
+  // arithmetic.inl
   enum class AluOp { kAdd, kAdc, kSub, kSbb, kAna, kXra, kOra, kCmp };
   void op_alu(AluOp op, const ShortText& operand);
   void op_inr(ShortText& r);
@@ -295,7 +295,7 @@ class KitModel : public FlagBits {
   void op_rrc();
   void op_ral();
   void op_rar();
-  // branch_stack_io.cpp
+  // branch_stack_io.inl
   void op_jump(bool taken);
   void op_call(bool taken);
   void op_ret(bool taken);
