@@ -301,8 +301,7 @@ void Debugger::BeforeCellWrite(uint16_t cell, CellState before, std::string_view
     return;
   }
   if (Visible(old) != value) MarkChanged(cell);
-  if (!Journaling() || (!old->isInt && old->text == value)) return;
-  history_.Entry(CellKey(cell), true, old->isInt, old->intValue, old->text);
+  BeforeEntryWrite(CellKey(cell), value);
 }
 
 void Debugger::BeforeEntryWrite(std::string_view key, std::string_view value) {

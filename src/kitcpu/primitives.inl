@@ -29,20 +29,13 @@ std::string Widen4(std::string t) {
   return t;
 }
 
-// The text forms of sums and differences out of a byte's reach, which the
-// instructions never make: kept apart so that the common path stays short.
-[[gnu::cold, gnu::noinline]] ShortText SumText(int32_t sum, int32_t car) {
-  std::string t = Hexconverter::Tohexadecimal(sum);
+// The text form of a sum or difference out of a byte's reach, which the
+// instructions never make (with a carry, its second and third
+// characters): kept apart so that the common path stays short.
+[[gnu::cold, gnu::noinline]] ShortText LongText(int32_t v, int32_t car) {
+  std::string t = Hexconverter::Tohexadecimal(v);
   if (car == 1) return t.substr(1, 2);
   return t;
-}
-
-[[gnu::cold, gnu::noinline]] ShortText DifferenceText(int32_t m, int32_t car) {
-  if (car == 1) {
-    const int32_t low = BinConvert::Tointeger(BinConvert::complement(BinConvert::ToBin(m, true, false)));
-    return Hexconverter::hexformatter2d(Hexconverter::Tohexadecimal(low + 1));
-  }
-  return Hexconverter::Tohexadecimal(m);
 }
 
 }  // namespace
@@ -60,7 +53,7 @@ ShortText KitModel::Add(int32_t op1, int32_t op2, int32_t icar) {
   // the low byte.
   if (sum >= 0 && sum < 256) return ByteText(sum);
   if (sum >= 256 && sum < 0x1000) return TwoDigits(sum & 0xFF);
-  return SumText(sum, Car);
+  return LongText(sum, Car);
 }
 
 ShortText KitModel::Sub(int32_t op1, int32_t op2, int32_t icar) {
@@ -79,14 +72,12 @@ ShortText KitModel::Sub(int32_t op1, int32_t op2, int32_t icar) {
   Zero = m == 0 ? 1 : 0;
   Par = BinConvert::findparity(m);
   AxCy = LowDigit(op1) - icar - LowDigit(op2) < 0 ? 1 : 0;
-  if (Car == 1) {
-    // The two's complement of the magnitude in eight bits; a magnitude of
-    // 256 gives "100", which widens to "00".
-    if (m <= 256) return TwoDigits((256 - (m & 0xFF)) & 0xFF);
-    return DifferenceText(m, Car);
-  }
+  // With a borrow, the two's complement of the magnitude's low eight bits
+  // (the bits inverted, plus one), widened to two characters: a low byte
+  // of 00 gives "100", which widens to "00".
+  if (Car == 1) return TwoDigits((256 - (m & 0xFF)) & 0xFF);
   if (m < 256) return ByteText(m);
-  return DifferenceText(m, Car);
+  return LongText(m, 0);
 }
 
 void KitModel::DAA() {

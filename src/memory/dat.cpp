@@ -105,6 +105,15 @@ void Dat::Take(uint16_t cell, const engine::PrefEntry* e) {
   }
 }
 
+void Dat::Tell(uint16_t cell, const Cell& c, uint16_t text) {
+  CellState before;
+  before.kind = static_cast<CellState::Kind>(c.kind);
+  std::memcpy(before.text, &c.text, 2);
+  char value[2];
+  std::memcpy(value, &text, 2);
+  observer_->BeforeCellWrite(cell, before, std::string_view(value, 2));
+}
+
 void Dat::WriteBack() {
   // The batch is taken whole first: the store's own calls during it find
   // nothing held.
@@ -182,10 +191,7 @@ std::string Dat::Load(std::string_view Memid) {
 }
 
 std::string_view Dat::Load(std::string_view Memid, char (&out)[2]) {
-  const CellKey key(Memid);
-  const int32_t cell = key.cell();
-  if (cell >= 0) return LoadCell(static_cast<uint16_t>(cell), out);
-  const std::string text = LoadEntry(key.view());
+  const std::string text = Load(Memid);
   out[0] = text[0];
   out[1] = text[1];
   return std::string_view(out, 2);

@@ -48,15 +48,12 @@ struct Hexconverter {
   }
   // The two digits of a byte value, 0 to 255, as one word (the high
   // digit in the low byte, as the text reads).
-  static uint16_t DigitPair(int v) { return kPairs[static_cast<uint8_t>(v)]; }
+  static uint16_t DigitPair(int v) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(equichar(v >> 4)) |
+                                 static_cast<unsigned char>(equichar(v)) << 8);
+  }
 
  private:
-  static constexpr std::array<uint16_t, 256> kPairs = [] {
-    std::array<uint16_t, 256> t{};
-    constexpr char kHex[] = "0123456789ABCDEF";
-    for (int v = 0; v < 256; ++v) t[v] = static_cast<uint16_t>(kHex[v >> 4] | kHex[v & 15] << 8);
-    return t;
-  }();
   // Per character: its digit value, or 16 for a character that is no digit.
   static constexpr std::array<uint8_t, 256> kDigits = [] {
     std::array<uint8_t, 256> t{};
