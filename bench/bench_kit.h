@@ -1,7 +1,8 @@
 // The benchmarks' kit: a headless kit booted into the main scene with
 // bench/cpu_loop.kit's program in memory and a run of it started (GO 2000
 // EXEC), on the selected processor model and speed, with or without the
-// step history. Frame() runs one frame at the script clock's 64 a second.
+// step history. Frame() runs one frame at the script clock's 64 a second,
+// as a long `frame N` of kit85 script does.
 #pragma once
 
 #include <memory>
@@ -43,8 +44,10 @@ struct BenchKit {
     for (const char* k : {"key2", "key0", "key0", "key0"}) e.Press(k);
     e.Press("Fill");
   }
+  // A frame of a long `frame N` of kit85 script: nothing looks at the
+  // panel in between.
   void Frame() {
-    app->engine().RunFrame(static_cast<double>(frames) / 64.0);
+    app->engine().RunFrame(static_cast<double>(frames) / 64.0, false);
     ++frames;
   }
 };

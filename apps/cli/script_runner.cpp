@@ -247,8 +247,9 @@ void Runner::Line(const std::string& raw) {
       }
       if (n < 1 || n > kMaxFrames) throw LineError{"frame takes a count from 1 to 100000000"};
     }
+    // Nothing looks at the panel before the last of the frames.
     for (uint64_t i = 0; i < n; ++i) {
-      engine().RunFrame(static_cast<double>(session_->frames) / kFramesPerSecond);
+      engine().RunFrame(static_cast<double>(session_->frames) / kFramesPerSecond, i + 1 == n);
       ++session_->frames;
     }
   } else if (cmd == "model") {

@@ -60,13 +60,16 @@ void Engine::Activate(const std::string& name) {
   --depth_;
 }
 
-void Engine::RunFrame(double t) {
+void Engine::RunFrame(double t, bool seen) {
   time_ = t;
   ++frames_;
   timers_.BeginFrame(t);
   ++depth_;
   if (scene_) {
     for (SceneObject* obj : scene_->updating()) obj->Update();
+    if (seen) {
+      for (SceneObject* obj : scene_->drawing()) obj->Draw();
+    }
   }
   if (pendingLoad_) pendingLoad_->Advance();
   timers_.Tick();

@@ -3,7 +3,11 @@
 //
 // A scene is built by a function registered under its name. The engine
 // creates every object of the scene (their creation steps in order), then
-// starts every one, then calls the updates each frame in the same order.
+// starts every one, then calls the updates each frame in the same order,
+// and after them the draws: what an object shows in the UI model. A frame
+// that nothing looks at afterwards (a headless run of many frames, all but
+// its last) leaves the draws out; the next frame that is looked at draws
+// the UI model as it then stands.
 #pragma once
 
 #include <functional>
@@ -29,6 +33,7 @@ class SceneObject {
   virtual void Create() {}
   virtual void Start() {}
   virtual void Update() {}
+  virtual void Draw() {}
 };
 
 // A background scene load: the platform reports its progress (0 to 1) and
@@ -53,18 +58,22 @@ class Scene {
     T& ref = *obj;
     objects_.push_back(std::move(obj));
     // Most objects of a scene have nothing to do in a frame: the frame
-    // calls only the ones whose class has an update of its own.
+    // calls only the ones whose class has an update or a draw of its own.
     if constexpr (!std::is_same_v<decltype(&T::Update), void (SceneObject::*)()>) updating_.push_back(&ref);
+    if constexpr (!std::is_same_v<decltype(&T::Draw), void (SceneObject::*)()>) drawing_.push_back(&ref);
     return ref;
   }
   const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
-  // The objects whose update does something, in the order they were added.
+  // The objects whose update or draw does something, in the order they
+  // were added.
   const std::vector<SceneObject*>& updating() const { return updating_; }
+  const std::vector<SceneObject*>& drawing() const { return drawing_; }
 
  private:
   std::string name_;
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> updating_;
+  std::vector<SceneObject*> drawing_;
 };
 
 class Engine {
@@ -103,9 +112,10 @@ class Engine {
   const Scene* scene() const { return scene_.get(); }
   const std::string& sceneName() const;
 
-  // One frame at time t: the updates in order, then the timer phase, then
-  // the store's end of frame.
-  void RunFrame(double t);
+  // One frame at time t: the updates in order, the draws unless nothing
+  // looks at the UI model before the next frame (seen false), then the
+  // timer phase, then the store's end of frame.
+  void RunFrame(double t, bool seen = true);
 
   // A press of a button and the user's typing into a field, as a renderer
   // or a script reports them; a scene switch they ask for takes effect

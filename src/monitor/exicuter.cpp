@@ -50,6 +50,11 @@ void Exicuter::Update() {
   processor().RunFrame();
   deferRefresh_ = false;
   if (runningShowPending_) ShowPendingRunning();
+}
+
+void Exicuter::Draw() {
+  // The register panel as the frame's last step left it: a frame that
+  // nothing looks at leaves the refresh to the next one that is.
   if (refreshPending_) {
     refreshPending_ = false;
     Setval();

@@ -142,6 +142,7 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   void Create() override;
   void Start() override;
   void Update() override;
+  void Draw() override;
 
   // The processor's own steps. Public so that tests can drive them.
   void StartExecution(std::string_view startadress);

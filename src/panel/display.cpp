@@ -112,7 +112,7 @@ void Display::Start() {
   Reset();
 }
 
-void Display::Update() {
+void Display::Draw() {
   char digits[6];
   if (MemDisp.size() >= 4) {
     std::memcpy(digits, MemDisp.data(), 4);
@@ -124,7 +124,7 @@ void Display::Update() {
   } else {
     for (std::size_t i = 0; i < 2; ++i) digits[4 + i] = i < DatDisp.size() ? DatDisp[i] : ' ';
   }
-  // Only Update writes the digit labels, so it remembers what it gave them
+  // Only Draw writes the digit labels, so it remembers what it gave them
   // (the six characters as one word) and writes the digits that changed:
   // few do, frame to frame.
   uint64_t word = 0;

@@ -80,8 +80,9 @@ class Display : public engine::SceneObject, public ErrorDisplay {
 
   void Create() override;
   void Start() override;
-  // The per-frame repaint of the six digits from the two fields.
-  void Update() override;
+  // The repaint of the six digits from the two fields, in the frames that
+  // are looked at.
+  void Draw() override;
 
   static std::string SegmentTable();
 
@@ -115,11 +116,11 @@ class Display : public engine::SceneObject, public ErrorDisplay {
   Dat& dat_;
   RunStatus& run_;
   // The six digit labels as the scene wired them (M1 to D2, taken at
-  // Create, as svndisp is), and what Update last gave them, a character a
+  // Create, as svndisp is), and what Draw last gave them, a character a
   // byte, M1 first.
   std::array<engine::Label*, 6> digitLabels_{};
   uint64_t shownDigits_ = 0;
-  uint64_t unshownDigits_ = 0;  // the digits' bytes Update must write whatever they hold
+  uint64_t unshownDigits_ = 0;  // the digits' bytes Draw must write whatever they hold
 };
 
 // A hexadecimal key of the keypad; it also carries the help link.

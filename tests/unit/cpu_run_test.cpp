@@ -203,3 +203,29 @@ TEST(CpuRun, ExactModelPanelFollowsTheRunAtEverySpeed) {
 }
 
 }  // namespace
+
+// A headless run of many frames draws only the last one (`frame N` of
+// kit85 script): the panel it leaves is the one that drawing every frame
+// leaves, whether the run is still going, has just halted or halted
+// frames before.
+TEST(CpuRun, FramesNothingLooksAtLeaveThePanelToTheNextDrawnOne) {
+  // MVI B,03; MVI C,FF; DCR C; JNZ 2004; DCR B; JNZ 2002; HLT: about 1,540
+  // steps, 154 frames.
+  const std::initializer_list<const char*> program = {"06", "03", "0E", "FF", "0D", "C2", "04",
+                                                       "20", "05", "C2", "02", "20", "76"};
+  const char* const labels[] = {"Ae", "Be", "Ce", "De", "Ee", "He", "Le", "Flge", "M1", "M2", "M3", "M4", "D1", "D2"};
+  for (uint64_t frames : {1, 14, 16, 90, 154, 155, 200}) {
+    Kit drawn, headless;
+    for (Kit* kit : {&drawn, &headless}) {
+      kit->Poke(0x2000, program);
+      kit->Run("2000");
+    }
+    drawn.Frames(frames);
+    for (uint64_t i = 0; i < frames; ++i) {
+      headless.engine().RunFrame(headless.Now(), i + 1 == frames);
+      ++headless.frames;
+    }
+    ASSERT_EQ(headless.cpu().cycles, drawn.cpu().cycles) << frames << " frames";
+    for (const char* id : labels) EXPECT_EQ(headless.Text(id), drawn.Text(id)) << id << " after " << frames << " frames";
+  }
+}
