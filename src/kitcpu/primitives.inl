@@ -16,8 +16,13 @@
 
 namespace {
 
-// The low digit of a value as the kit takes it: small values as they are.
-int32_t LowDigit(int32_t x) { return x < 16 ? x : x % 16; }
+// The low digit of a value as the kit takes it: small values as they are,
+// others modulo 16; for the byte values the instructions pass (never
+// negative), the low four bits.
+int32_t LowDigit(int32_t x) {
+  assert(x >= 0);
+  return x & 15;
+}
 
 // Leading zeros up to four characters: each "0" is appended and then
 // brought to the front.
