@@ -166,10 +166,13 @@ class History {
   // The steps' bookkeeping of Open and OpenEntry: the oldest step goes
   // when the ring is full, the new one starts at the journal's head.
   void AddStep() {
-    if (count_ == maxSteps_) DropOldest();
-    if (count_ + 1 > startSlots_) GrowStarts();
-    starts_[(first_ + count_) & (startSlots_ - 1)] = head_;
-    ++count_;
+    if (count_ == maxSteps_) {
+      ++first_;  // the oldest goes
+    } else {
+      if (count_ + 1 > startSlots_) GrowStarts();
+      ++count_;
+    }
+    starts_[(first_ + count_ - 1) & (startSlots_ - 1)] = head_;
   }
   void GrowStarts();
   // Where the state difference of the newest step goes (kStateHead + 4 *

@@ -555,8 +555,11 @@ bool KitModelState::OpenStepWords(History& history, const MonitorState* monitor,
   };
   if constexpr (kWhole) {
     for (unsigned r = 0; r < 7; ++r) pair(at + 2 * r, regs_[r]->word());
-  } else {
-    for (uint32_t m = fields & 0x7F; m != 0; m &= m - 1) {
+  } else if (const uint32_t regs = fields & 0x7F; regs != 0) {
+    // Mostly one register.
+    const unsigned first = static_cast<unsigned>(__builtin_ctz(regs));
+    pair(at + 2 * first, regs_[first]->word());
+    for (uint32_t m = regs & (regs - 1); m != 0; m &= m - 1) {
       const unsigned r = static_cast<unsigned>(__builtin_ctz(m));
       pair(at + 2 * r, regs_[r]->word());
     }
