@@ -109,23 +109,19 @@ void Exicuter::KitSteps(int64_t n, bool untilPause) {
     updateExecute();
   }
   if (n <= 0 || !RunExecute) return;
-  // The bench and the observer are wired between frames, never by a step.
+  // The bench and the observer are wired between frames, never by a step:
+  // a run without either (the common one) has a loop of its own.
   lab::Bus* const bus = ActiveBus();
-  if (observeRuns_) {
-    if (bus != nullptr) {
-      QuickKitSteps<true, true>(n, untilPause, bus);
-    } else {
-      QuickKitSteps<true, false>(n, untilPause, nullptr);
-    }
-  } else if (bus != nullptr) {
-    QuickKitSteps<false, true>(n, untilPause, bus);
+  if (observeRuns_ || bus != nullptr) {
+    QuickKitSteps<false>(n, untilPause, bus);
   } else {
-    QuickKitSteps<false, false>(n, untilPause, nullptr);
+    QuickKitSteps<true>(n, untilPause, nullptr);
   }
 }
 
-template <bool kObserve, bool kBus>
+template <bool kPlain>
 void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus) {
+  const bool observe = !kPlain && observeRuns_;
   while (n > 0 && RunExecute) {
     // The steps that pause, end the run or fetch past the address space
     // take updateExecute's whole way.
@@ -158,14 +154,14 @@ void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus) {
       const uint16_t fetched = dat_.LoadWord(static_cast<uint16_t>(at));
       char opcode[2];
       std::memcpy(opcode, &fetched, 2);
-      if constexpr (kObserve) observer_->BeforeStep(*this, false);
+      if (observe) observer_->BeforeStep(*this, false);
       previous = exe(std::string_view(opcode, 2));
       if (const int op = previous; op >= 0) {
         const int t = KitTStates(op, at);
         cycles += t;
-        if constexpr (kBus) bus->Elapse(t);
+        if (!kPlain && bus != nullptr) bus->Elapse(t);
       }
-      if constexpr (kObserve) observer_->AfterStep(*this, false);
+      if (observe) observer_->AfterStep(*this, false);
       if (errorend) break;
       shown = true;
       shownAt = at;

@@ -264,8 +264,9 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   // takes it; ends early when the run ends or, with untilPause, when a
   // pause is pending.
   void KitSteps(int64_t n, bool untilPause);
-  // The steps past the trace's lines, with the bench's bus when active.
-  template <bool kObserve, bool kBus>
+  // The steps past the trace's lines, with the bench's bus when active;
+  // kPlain: neither the bus nor an observer of the run's steps.
+  template <bool kPlain>
   void QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus);
   engine::Label* shownLabel_[7] = {};
   uint64_t shownRegs_[7] = {};
