@@ -336,6 +336,7 @@ void SqliteStore::RollBack() {
 }
 
 void SqliteStore::Commit() {
+  Settle();
   if (!inTransaction_) return;
   try {
     Exec("COMMIT");

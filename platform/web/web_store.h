@@ -3,9 +3,10 @@
 //
 // The entries live in memory (a Load is a lookup), and a write changes the
 // memory at once (a memory cell's when the kit's memory gives it over,
-// before anything reads the store and by the frame's end at the latest);
-// what changed reaches local storage when the page flushes the store, once
-// a frame and when the page is hidden or closed (Flush).
+// before anything reads the store, the flush included); what changed
+// reaches local storage when the page flushes the store, once a frame and
+// when the page is hidden or closed (Flush). The first write the kit holds
+// back asks the page for that flush, as a write here does.
 // A write of local storage costs the same whatever it holds, and a running
 // program writes thousands of cells a frame, so the 65,536 memory cells are
 // kept in pages of 256: the entry "mem.20" holds cells 2000h to 20FFh. A

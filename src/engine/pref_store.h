@@ -7,8 +7,9 @@
 // The memory cells' entries can be held back: the kit's memory (Dat)
 // keeps the 65,536 regular cells in an array of its own and gives the
 // store its writes later, as one batch. The store asks for them before
-// anything reads or changes it (every lookup, count, walk, write, delete
-// and the end of a frame), so that nobody can tell: the store's entries,
+// anything reads or changes it (every lookup, count, walk, write, delete,
+// and a commit that makes the frame's writes durable), so that nobody can
+// tell: the store's entries,
 // their number and the order in which they were made are what they would
 // be had every write come at once.
 #pragma once
@@ -67,12 +68,11 @@ class PrefStore {
   virtual std::size_t Size() const = 0;
 
   // Called by the engine at the end of every frame and before the app
-  // closes: the writes held back reach the store, and the platform makes
-  // the frame's writes durable (Commit).
-  void EndFrame() {
-    Settle();
-    Commit();
-  }
+  // closes: the platform makes the frame's writes durable (Commit), the
+  // writes held back first where it keeps them. A store that only lives
+  // in memory, or that saves on its own schedule, leaves them held: every
+  // reader takes them in first.
+  void EndFrame() { Commit(); }
   // The store as the in-memory one that keeps every entry (the cells'
   // cache reads it straight), or nullptr. The kit is built without run-time
   // type information, for the page's size, so a store says what it is.
@@ -109,7 +109,8 @@ class PrefStore {
   void AllChanged() const {
     if (holder_ != nullptr) holder_->AllDeleted();
   }
-  // The platform's part of EndFrame.
+  // The platform's part of EndFrame; one that makes the writes durable
+  // settles first.
   virtual void Commit() {}
   // The first write held back since the store last took them: a platform
   // that writes on its own schedule asks for it here.
