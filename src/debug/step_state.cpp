@@ -1,5 +1,6 @@
 #include "debug/step_state.h"
 
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
@@ -494,32 +495,50 @@ bool KitModelState::RunStepLayout(std::size_t at, std::size_t monitorAt, std::si
   return at == kChainedKitAt * 4 && monitorAt == kChainedMonitorAt && flagsAt == kChainedMonitorAt + 8;
 }
 
+// One function for each instruction's fields: what they do not name
+// costs nothing at all.
+template <uint32_t kFields>
+bool KitModelState::OpenChainedAs(const KitModelState& state, History& history) {
+  return state.OpenStepWords<false, kFields>(history, nullptr);
+}
+
+template <std::size_t... kOps>
+std::array<KitModelState::ChainedOpen, 256> KitModelState::ChainedTable(std::index_sequence<kOps...>) {
+  return {{((KitWrites(static_cast<int>(kOps)) & kAnything) != 0
+                ? nullptr
+                : &KitModelState::OpenChainedAs<KitWrites(static_cast<int>(kOps)) & ~uint32_t{kAnything}>)...}};
+}
+
 bool KitModelState::OpenChainedStep(History& history, int op) const {
-  const uint32_t fields = static_cast<unsigned>(op) < 256 ? kWrites.fields[op] : uint32_t{kAnything};
-  if (fields & kAnything) return false;
-  return OpenStepWords<false>(history, nullptr, fields);
+  static const std::array<ChainedOpen, 256> kOpen = ChainedTable(std::make_index_sequence<256>{});
+  if (static_cast<unsigned>(op) >= 256 || kOpen[static_cast<std::size_t>(op)] == nullptr) return false;
+  return kOpen[static_cast<std::size_t>(op)](*this, history);
 }
 
 bool KitModelState::OpenRunStep(History& history, const MonitorState& monitor) const {
-  return OpenStepWords<true>(history, &monitor, kAllFields);
+  return OpenStepWords<true, kAllFields>(history, &monitor);
 }
 
-template <bool kWhole>
-bool KitModelState::OpenStepWords(History& history, const MonitorState* monitor, uint32_t fields) const {
+template <bool kWhole, uint32_t fields>
+bool KitModelState::OpenStepWords(History& history, const MonitorState* monitor) const {
   constexpr std::size_t at = kChainedKitAt * 4, monitorAt = kChainedMonitorAt, flagsAt = monitorAt + 8;
   const Exicuter& x = x_;
   uint32_t* const newest = history.MutableNewest();
   // First what may not pack.
   uint32_t top = 0, flags = 0, monitorWords[8];
-  if ((fields & kDataStack) && !DataTop(x, top)) return false;
-  if (fields & (kFlags | kFlagBits)) {
+  if constexpr ((fields & kDataStack) != 0) {
+    if (!DataTop(x, top)) return false;
+  }
+  if constexpr ((fields & (kFlags | kFlagBits)) != 0) {
     const uint32_t before = newest[at + kFlagsWord];
     uint32_t five = before & 0x1F, bits = before & ~0x1Fu;
     if ((fields & kFlags) && !FiveFlags(x, five)) return false;
     if ((fields & kFlagBits) && !PackFlagBits(bits)) return false;
     flags = five | bits;
   }
-  if (kWhole && !monitor->SavePacked(monitorWords)) return false;
+  if constexpr (kWhole) {
+    if (!monitor->SavePacked(monitorWords)) return false;
+  }
   // Then the words that may differ, in order: each one that does goes to
   // the entry as it was, and into the newest state as it is.
   uint8_t scratch[History::kMaxEntry];
@@ -553,27 +572,22 @@ bool KitModelState::OpenStepWords(History& history, const MonitorState* monitor,
     }
     std::memcpy(&newest[i], &v, 8);
   };
-  if constexpr (kWhole) {
-    for (unsigned r = 0; r < 7; ++r) pair(at + 2 * r, regs_[r]->word());
-  } else if (const uint32_t regs = fields & 0x7F; regs != 0) {
-    // Mostly one register.
-    const unsigned first = static_cast<unsigned>(__builtin_ctz(regs));
-    pair(at + 2 * first, regs_[first]->word());
-    for (uint32_t m = regs & (regs - 1); m != 0; m &= m - 1) {
-      const unsigned r = static_cast<unsigned>(__builtin_ctz(m));
-      pair(at + 2 * r, regs_[r]->word());
-    }
-  }
+  const Exicuter& k = x;
+  if constexpr ((fields & (kRegA << 0)) != 0) pair(at + 0, k.A.word());
+  if constexpr ((fields & (kRegA << 1)) != 0) pair(at + 2, k.B.word());
+  if constexpr ((fields & (kRegA << 2)) != 0) pair(at + 4, k.C.word());
+  if constexpr ((fields & (kRegA << 3)) != 0) pair(at + 6, k.D.word());
+  if constexpr ((fields & (kRegA << 4)) != 0) pair(at + 8, k.E.word());
+  if constexpr ((fields & (kRegA << 5)) != 0) pair(at + 10, k.H.word());
+  if constexpr ((fields & (kRegA << 6)) != 0) pair(at + 12, k.L.word());
   word(at + kPointerWord, static_cast<uint32_t>(x.pointer));
-  if (fields & (kDataStack | kReturnStack)) {
-    if (fields & kDataStack) word(at + kMpSizeWord, static_cast<uint32_t>(x.MPstack.size()));
-    if (fields & kReturnStack) {
-      word(at + kRetSizeWord, static_cast<uint32_t>(x.tem_pnt.size()));
-      word(at + kRetTopWord, static_cast<uint32_t>(x.tem_pnt.empty() ? 0 : x.tem_pnt.back()));
-    }
-    if (fields & kDataStack) word(at + kMpTopWord, top);
+  if constexpr ((fields & kDataStack) != 0) word(at + kMpSizeWord, static_cast<uint32_t>(x.MPstack.size()));
+  if constexpr ((fields & kReturnStack) != 0) {
+    word(at + kRetSizeWord, static_cast<uint32_t>(x.tem_pnt.size()));
+    word(at + kRetTopWord, static_cast<uint32_t>(x.tem_pnt.empty() ? 0 : x.tem_pnt.back()));
   }
-  if (fields & (kFlags | kFlagBits)) word(at + kFlagsWord, flags);
+  if constexpr ((fields & kDataStack) != 0) word(at + kMpTopWord, top);
+  if constexpr ((fields & (kFlags | kFlagBits)) != 0) word(at + kFlagsWord, flags);
   static_assert(offsetof(MonitorPacked, cycles) == 0 && offsetof(MonitorPacked, dFlag) == 12);
   if constexpr (kWhole) {
     pair(monitorAt, uint64_t{monitorWords[0]} | uint64_t{monitorWords[1]} << 32);
@@ -582,7 +596,7 @@ bool KitModelState::OpenStepWords(History& history, const MonitorState* monitor,
     word(flagsAt, 0);
   } else {
     pair(monitorAt, static_cast<uint64_t>(x.cycles));
-    if (fields & kMarks) word(monitorAt + 3, static_cast<uint32_t>(x.dFlag));
+    if constexpr ((fields & kMarks) != 0) word(monitorAt + 3, static_cast<uint32_t>(x.dFlag));
   }
   history.OpenEntry(entry, scratch, changed, static_cast<std::size_t>(out - entry - History::kStateHead) / 4);
   return true;

@@ -14,11 +14,13 @@
 // the cells.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class Display;
 class ShortText;
@@ -115,8 +117,13 @@ class KitModelState : public ModelState {
 
  private:
   bool PackFlagBits(uint32_t& bits) const;
-  template <bool kWhole>
-  bool OpenStepWords(History& history, const MonitorState* monitor, uint32_t fields) const;
+  template <bool kWhole, uint32_t kFields>
+  bool OpenStepWords(History& history, const MonitorState* monitor) const;
+  using ChainedOpen = bool (*)(const KitModelState&, History&);
+  template <uint32_t kFields>
+  static bool OpenChainedAs(const KitModelState& state, History& history);
+  template <std::size_t... kOps>
+  static std::array<ChainedOpen, 256> ChainedTable(std::index_sequence<kOps...>);
 
   Exicuter& x_;
   const ShortText* regs_[7];  // A, B, C, D, E, H, L
