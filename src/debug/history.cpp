@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace debug {
 
@@ -24,32 +21,6 @@ std::size_t PowerOfTwoAtLeast(std::size_t n) {
 }
 
 }  // namespace
-
-uint64_t History::DifferentWords(const uint32_t* a, const uint32_t* b, std::size_t from, std::size_t to) {
-  static_assert(History::kMaxStateWords % 4 == 0);
-  uint64_t mask = 0;
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const auto same4 = [a, b](std::size_t at) {
-    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
-  };
-  // Sixteen words at a time: their sixteen results packed into bytes.
-  for (; i + 16 <= to; i += 16) {
-    const __m128i lo = _mm_packs_epi32(same4(i), same4(i + 4));
-    const __m128i hi = _mm_packs_epi32(same4(i + 8), same4(i + 12));
-    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
-    mask |= static_cast<uint64_t>(~same & 0xFFFF) << i;
-  }
-  for (; i < to; i += 4) {
-    const int same = _mm_movemask_ps(_mm_castsi128_ps(same4(i)));
-    mask |= static_cast<uint64_t>(~same & 15) << i;
-  }
-#else
-  for (; i < to; ++i) mask |= static_cast<uint64_t>(a[i] != b[i]) << i;
-#endif
-  return mask;
-}
 
 History::History(std::size_t stateBytes, std::size_t maxSteps, std::size_t maxJournalBytes)
     : stateBytes_(stateBytes),

@@ -24,6 +24,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace debug {
 
@@ -103,7 +106,30 @@ class History {
   // Bit i set where word i of the two states differs, for the words from
   // `from` to `to` (both multiples of 4); the others are taken to be equal.
   // The words past a state's size are zero in both.
-  static uint64_t DifferentWords(const uint32_t* a, const uint32_t* b, std::size_t from, std::size_t to);
+  static uint64_t DifferentWords(const uint32_t* a, const uint32_t* b, std::size_t from, std::size_t to) {
+    uint64_t mask = 0;
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const auto same4 = [a, b](std::size_t k) {
+      return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)));
+    };
+    // Sixteen words at a time: their sixteen results packed into bytes.
+    for (; i + 16 <= to; i += 16) {
+      const __m128i lo = _mm_packs_epi32(same4(i), same4(i + 4));
+      const __m128i hi = _mm_packs_epi32(same4(i + 8), same4(i + 12));
+      const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+      mask |= static_cast<uint64_t>(~same & 0xFFFF) << i;
+    }
+    for (; i < to; i += 4) {
+      const int same = _mm_movemask_ps(_mm_castsi128_ps(same4(i)));
+      mask |= static_cast<uint64_t>(~same & 15) << i;
+    }
+#else
+    for (; i < to; ++i) mask |= static_cast<uint64_t>(a[i] != b[i]) << i;
+#endif
+    return mask;
+  }
   uint8_t* EntryFor(uint8_t* scratch) {
     return head_ + kMaxEntry <= directLimit_ ? &journal_[head_ & (journal_.size() - 1)] : scratch;
   }

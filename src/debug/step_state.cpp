@@ -160,7 +160,7 @@ uint64_t KitModelState::Words(uint32_t fields) {
   return w;
 }
 
-KitModelState::KitModelState(Exicuter& x) : x_(x), regs_{&x.A, &x.B, &x.C, &x.D, &x.E, &x.H, &x.L} {}
+KitModelState::KitModelState(Exicuter& x) : x_(x) {}
 
 std::size_t KitModelState::Size() const { return sizeof(KitPacked); }
 
@@ -499,33 +499,56 @@ bool KitModelState::RunStepLayout(std::size_t at, std::size_t monitorAt, std::si
 // costs nothing at all.
 template <uint32_t kFields>
 bool KitModelState::OpenChainedAs(const KitModelState& state, History& history) {
-  return state.OpenStepWords<false, kFields>(history, nullptr);
+  return state.OpenStepWords<kFields>(history);
 }
 
 template <std::size_t... kOps>
-std::array<KitModelState::ChainedOpen, 256> KitModelState::ChainedTable(std::index_sequence<kOps...>) {
+constexpr std::array<KitModelState::ChainedOpen, 256> KitModelState::ChainedTable(std::index_sequence<kOps...>) {
   return {{((KitWrites(static_cast<int>(kOps)) & kAnything) != 0
                 ? nullptr
                 : &KitModelState::OpenChainedAs<KitWrites(static_cast<int>(kOps)) & ~uint32_t{kAnything}>)...}};
 }
 
 bool KitModelState::OpenChainedStep(History& history, int op) const {
-  static const std::array<ChainedOpen, 256> kOpen = ChainedTable(std::make_index_sequence<256>{});
+  static constexpr std::array<ChainedOpen, 256> kOpen = ChainedTable(std::make_index_sequence<256>{});
   if (static_cast<unsigned>(op) >= 256 || kOpen[static_cast<std::size_t>(op)] == nullptr) return false;
   return kOpen[static_cast<std::size_t>(op)](*this, history);
 }
 
 bool KitModelState::OpenRunStep(History& history, const MonitorState& monitor) const {
-  return OpenStepWords<true, kAllFields>(history, &monitor);
+  constexpr std::size_t at = kChainedKitAt * 4, monitorAt = kChainedMonitorAt, flagsAt = monitorAt + 8;
+  constexpr std::size_t end = (flagsAt + 4) / 4 * 4;
+  static_assert(at % 4 == 0 && end <= History::kMaxStateWords);
+  // The whole next state from this part on, compared four words at a
+  // time; the words past the flags word are the newest's.
+  alignas(16) uint32_t next[History::kMaxStateWords];
+  uint32_t monitorWords[8];
+  if (!SavePacked(next + at) || !monitor.SavePacked(monitorWords)) return false;
+  std::memcpy(next + monitorAt, monitorWords, sizeof monitorWords);
+  uint32_t* const newest = history.MutableNewest();
+  next[flagsAt] = 0;
+  for (std::size_t i = flagsAt + 1; i < end; ++i) next[i] = newest[i];
+  const uint64_t changed = History::DifferentWords(newest, next, at, end);
+  uint8_t scratch[History::kMaxEntry];
+  uint8_t* const entry = history.EntryFor(scratch);
+  uint8_t* out = entry + History::kStateHead;
+  for (uint64_t m = changed; m != 0; m &= m - 1) {
+    const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(m));
+    std::memcpy(out, &newest[i], 4);
+    out += 4;
+    newest[i] = next[i];
+  }
+  history.OpenEntry(entry, scratch, changed, static_cast<std::size_t>(out - entry - History::kStateHead) / 4);
+  return true;
 }
 
-template <bool kWhole, uint32_t fields>
-bool KitModelState::OpenStepWords(History& history, const MonitorState* monitor) const {
-  constexpr std::size_t at = kChainedKitAt * 4, monitorAt = kChainedMonitorAt, flagsAt = monitorAt + 8;
+template <uint32_t fields>
+bool KitModelState::OpenStepWords(History& history) const {
+  constexpr std::size_t at = kChainedKitAt * 4, monitorAt = kChainedMonitorAt;
   const Exicuter& x = x_;
   uint32_t* const newest = history.MutableNewest();
   // First what may not pack.
-  uint32_t top = 0, flags = 0, monitorWords[8];
+  uint32_t top = 0, flags = 0;
   if constexpr ((fields & kDataStack) != 0) {
     if (!DataTop(x, top)) return false;
   }
@@ -535,9 +558,6 @@ bool KitModelState::OpenStepWords(History& history, const MonitorState* monitor)
     if ((fields & kFlags) && !FiveFlags(x, five)) return false;
     if ((fields & kFlagBits) && !PackFlagBits(bits)) return false;
     flags = five | bits;
-  }
-  if constexpr (kWhole) {
-    if (!monitor->SavePacked(monitorWords)) return false;
   }
   // Then the words that may differ, in order: each one that does goes to
   // the entry as it was, and into the newest state as it is.
@@ -572,14 +592,13 @@ bool KitModelState::OpenStepWords(History& history, const MonitorState* monitor)
     }
     std::memcpy(&newest[i], &v, 8);
   };
-  const Exicuter& k = x;
-  if constexpr ((fields & (kRegA << 0)) != 0) pair(at + 0, k.A.word());
-  if constexpr ((fields & (kRegA << 1)) != 0) pair(at + 2, k.B.word());
-  if constexpr ((fields & (kRegA << 2)) != 0) pair(at + 4, k.C.word());
-  if constexpr ((fields & (kRegA << 3)) != 0) pair(at + 6, k.D.word());
-  if constexpr ((fields & (kRegA << 4)) != 0) pair(at + 8, k.E.word());
-  if constexpr ((fields & (kRegA << 5)) != 0) pair(at + 10, k.H.word());
-  if constexpr ((fields & (kRegA << 6)) != 0) pair(at + 12, k.L.word());
+  if constexpr ((fields & (kRegA << 0)) != 0) pair(at + 0, x.A.word());
+  if constexpr ((fields & (kRegA << 1)) != 0) pair(at + 2, x.B.word());
+  if constexpr ((fields & (kRegA << 2)) != 0) pair(at + 4, x.C.word());
+  if constexpr ((fields & (kRegA << 3)) != 0) pair(at + 6, x.D.word());
+  if constexpr ((fields & (kRegA << 4)) != 0) pair(at + 8, x.E.word());
+  if constexpr ((fields & (kRegA << 5)) != 0) pair(at + 10, x.H.word());
+  if constexpr ((fields & (kRegA << 6)) != 0) pair(at + 12, x.L.word());
   word(at + kPointerWord, static_cast<uint32_t>(x.pointer));
   if constexpr ((fields & kDataStack) != 0) word(at + kMpSizeWord, static_cast<uint32_t>(x.MPstack.size()));
   if constexpr ((fields & kReturnStack) != 0) {
@@ -589,15 +608,8 @@ bool KitModelState::OpenStepWords(History& history, const MonitorState* monitor)
   if constexpr ((fields & kDataStack) != 0) word(at + kMpTopWord, top);
   if constexpr ((fields & (kFlags | kFlagBits)) != 0) word(at + kFlagsWord, flags);
   static_assert(offsetof(MonitorPacked, cycles) == 0 && offsetof(MonitorPacked, dFlag) == 12);
-  if constexpr (kWhole) {
-    pair(monitorAt, uint64_t{monitorWords[0]} | uint64_t{monitorWords[1]} << 32);
-    for (std::size_t i = 2; i < 8; ++i) word(monitorAt + i, monitorWords[i]);
-    // A run step that packs.
-    word(flagsAt, 0);
-  } else {
-    pair(monitorAt, static_cast<uint64_t>(x.cycles));
-    if constexpr ((fields & kMarks) != 0) word(monitorAt + 3, static_cast<uint32_t>(x.dFlag));
-  }
+  pair(monitorAt, static_cast<uint64_t>(x.cycles));
+  if constexpr ((fields & kMarks) != 0) word(monitorAt + 3, static_cast<uint32_t>(x.dFlag));
   history.OpenEntry(entry, scratch, changed, static_cast<std::size_t>(out - entry - History::kStateHead) / 4);
   return true;
 }

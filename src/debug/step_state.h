@@ -23,7 +23,6 @@
 #include <utility>
 
 class Display;
-class ShortText;
 class Exicuter;
 
 namespace debug {
@@ -117,16 +116,15 @@ class KitModelState : public ModelState {
 
  private:
   bool PackFlagBits(uint32_t& bits) const;
-  template <bool kWhole, uint32_t kFields>
-  bool OpenStepWords(History& history, const MonitorState* monitor) const;
+  template <uint32_t kFields>
+  bool OpenStepWords(History& history) const;
   using ChainedOpen = bool (*)(const KitModelState&, History&);
   template <uint32_t kFields>
   static bool OpenChainedAs(const KitModelState& state, History& history);
   template <std::size_t... kOps>
-  static std::array<ChainedOpen, 256> ChainedTable(std::index_sequence<kOps...>);
+  static constexpr std::array<ChainedOpen, 256> ChainedTable(std::index_sequence<kOps...>);
 
   Exicuter& x_;
-  const ShortText* regs_[7];  // A, B, C, D, E, H, L
   mutable uint64_t lastMaskText_ = 0;
   mutable uint8_t lastMask_ = 0;
   mutable bool lastMaskOk_ = false;
