@@ -202,9 +202,15 @@ inline constexpr SzpTable kSzp{};
 // high byte of the result).
 uint16_t Daa(uint8_t a, uint8_t f);
 
-// The step's helpers are inlined into it, every one: one that is not is
-// called with the step's address, which puts Run's registers in memory.
-// The WebAssembly build leaves the choice to its compiler (for size).
+// The step is inlined into its callers, and its helpers into it, every
+// one: one that is not is called with the step's address, which puts
+// Run's registers in memory. The WebAssembly build leaves the helpers to
+// its compiler (for size), which inlines them where they are used once.
+#if defined(__GNUC__)
+#define I8085_STEP_INLINE [[gnu::always_inline]]
+#else
+#define I8085_STEP_INLINE
+#endif
 #if defined(__GNUC__) && !defined(__EMSCRIPTEN__)
 #define I8085_INLINE [[gnu::always_inline]]
 #else
@@ -391,7 +397,10 @@ struct Exec {
   // Executes the instruction at PC, counting it and its T-states. False
   // when a run cannot go on past it: there was no instruction at PC (the
   // board's Undefined was called, nothing changed), or it was a HLT.
-  I8085_INLINE inline bool Execute();
+  I8085_STEP_INLINE inline bool Execute();
+  // The same, as a function of its own: Step's in the WebAssembly build,
+  // which keeps one copy of the step a board there (the page's size).
+  bool ExecuteCalled() { return Execute(); }
 };
 
 template <class Board>
@@ -412,7 +421,11 @@ class Core {
   // It takes no interrupt: see StepWithInterrupts.
   int Step() {
     const uint64_t before = regs.cycles;
+#if defined(__EMSCRIPTEN__)
+    Exec<Board>{regs, board_}.ExecuteCalled();
+#else
     Exec<Board>{regs, board_}.Execute();
+#endif
     return static_cast<int>(regs.cycles - before);
   }
 
@@ -751,6 +764,7 @@ inline bool Exec<Board, Regs>::Execute() {
 #undef I8085_REG_ROW
 #undef I8085_COND_ROW
 #undef I8085_INLINE
+#undef I8085_STEP_INLINE
 
 // Interrupts are taken between instructions by whoever steps the processor
 // on a board that has them (the kit's monitor): StepWithInterrupts takes a
