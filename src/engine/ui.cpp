@@ -9,6 +9,29 @@ void Element::MarkPending() {
   ui_->MarkPending(this);
 }
 
+void Label::SetText(std::string_view t) {
+  Settle();
+  if (text_.size() == t.size()) {
+    if (SameChars(text_.data(), t.data(), t.size())) return;
+    // A view of the text itself has its size only when it is the whole
+    // text, which is the same.
+    CopyChars(text_.data(), t.data(), t.size());
+  } else {
+    text_.assign(t);
+  }
+  Touch();
+}
+
+void Label::SetChangedText(std::string_view t) {
+  Settle();
+  if (text_.size() == t.size()) {
+    CopyChars(text_.data(), t.data(), t.size());
+  } else {
+    text_.assign(t);
+  }
+  Touch();
+}
+
 template <typename T>
 T& Ui::Get(const std::string& id, Element::Kind kind) {
   auto it = byId_.find(id);

@@ -70,31 +70,12 @@ class Label : public Element {
     Settle();
     return text_;
   }
-  // Most writes find the text as it is: a frame writes every digit and
-  // register label, and few of them change.
-  void SetText(std::string_view t) {
-    Settle();
-    if (text_.size() == t.size()) {
-      if (SameChars(text_.data(), t.data(), t.size())) return;
-      // A view of the text itself has its size only when it is the whole
-      // text, which is the same.
-      CopyChars(text_.data(), t.data(), t.size());
-    } else {
-      text_.assign(t);
-    }
-    Touch();
-  }
+  // The label changes (and the renderer hears of it) only when the text
+  // differs.
+  void SetText(std::string_view t);
   // SetText of a text the writer knows to differ from the label's (it
   // remembers what it wrote last and no one else writes the label).
-  void SetChangedText(std::string_view t) {
-    Settle();
-    if (text_.size() == t.size()) {
-      CopyChars(text_.data(), t.data(), t.size());
-    } else {
-      text_.assign(t);
-    }
-    Touch();
-  }
+  void SetChangedText(std::string_view t);
   // For a label that only grows at its end or loses lines at its front
   // (the trace console): a renderer can follow it with these counters.
   void Append(std::string_view t) {
