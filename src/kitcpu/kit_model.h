@@ -173,18 +173,15 @@ class KitModel : public FlagBits {
   }
   // The value of two characters given as one word, each character that is
   // no digit counting as 0 (ValueOf of a two-character text).
-  static int32_t ValueOfWord2(uint32_t w) {
-    return Hexconverter::equiNum(static_cast<char>(w & 0xFF)) << 4 | Hexconverter::equiNum(static_cast<char>(w >> 8 & 0xFF));
-  }
+  static int32_t ValueOfWord2(uint32_t w) { return Hexconverter::PairOf(static_cast<uint16_t>(w)) & 0xFF; }
   // The value of four characters given as one word (ValueOf of a
   // four-character text).
   static int32_t ValueOfWord4(uint32_t w) { return ValueOfWord2(w & 0xFFFF) << 8 | ValueOfWord2(w >> 16); }
   // The regular cell that four characters given as one word name, or -1
   // when one of them is no uppercase hexadecimal digit.
   static int32_t CellOfWord(uint32_t w) {
-    const int hi = Hexconverter::ByteOf(static_cast<char>(w & 0xFF), static_cast<char>(w >> 8 & 0xFF));
-    const int lo = Hexconverter::ByteOf(static_cast<char>(w >> 16 & 0xFF), static_cast<char>(w >> 24));
-    return (hi | lo) < 0 ? -1 : hi << 8 | lo;
+    const int hi = Hexconverter::PairOf(static_cast<uint16_t>(w)), lo = Hexconverter::PairOf(static_cast<uint16_t>(w >> 16));
+    return (hi | lo) & Hexconverter::kNotDigits ? -1 : hi << 8 | lo;
   }
   // The two digits of a byte, as one word.
   static uint16_t HexPair(int32_t v) { return Hexconverter::DigitPair(v & 0xFF); }

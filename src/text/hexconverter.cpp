@@ -26,6 +26,19 @@ std::string MagnitudeHex(uint64_t v) {
 
 }  // namespace
 
+uint16_t Hexconverter::pairs_[0x10000];
+
+bool Hexconverter::FillPairs() {
+  for (uint32_t w = 0; w < 0x10000; ++w) {
+    const char c0 = static_cast<char>(w & 0xFF), c1 = static_cast<char>(w >> 8);
+    const bool digits = IsHexDigit(c0) && IsHexDigit(c1);
+    pairs_[w] = static_cast<uint16_t>(equiNum(c0) << 4 | equiNum(c1) | (digits ? 0 : kNotDigits));
+  }
+  return true;
+}
+
+const bool Hexconverter::pairsFilled_ = FillPairs();
+
 std::string Hexconverter::Tohexadecimal(int32_t integ) {
   // Bytes are by far the most frequent: one or two digits.
   if (integ >= 0 && integ < 16) return std::string(1, equichar(integ));

@@ -46,6 +46,13 @@ struct Hexconverter {
     const unsigned h = kDigits[static_cast<unsigned char>(hi)], l = kDigits[static_cast<unsigned char>(lo)];
     return (h | l) < 16 ? static_cast<int>(h << 4 | l) : -1;
   }
+  // Two characters given as one word (the first in the low byte): their
+  // value with every character that is no digit counting as 0 (bits 0-7),
+  // and kNotDigits when either is no digit. One look-up, for the kit
+  // model's every operand and address.
+  static constexpr uint16_t kNotDigits = 0x100;
+  static uint16_t PairOf(uint16_t chars) { return pairs_[chars]; }
+
   // The two digits of a byte value, 0 to 255, as one word (the high
   // digit in the low byte, as the text reads).
   static uint16_t DigitPair(int v) {
@@ -54,6 +61,11 @@ struct Hexconverter {
   }
 
  private:
+  // Filled when the program starts (hexconverter.cpp), so that the page
+  // carries no copy of it; nothing reads it before main.
+  static uint16_t pairs_[0x10000];
+  static const bool pairsFilled_;
+  static bool FillPairs();
   // Per character: its digit value, or 16 for a character that is no digit.
   static constexpr std::array<uint8_t, 256> kDigits = [] {
     std::array<uint8_t, 256> t{};
