@@ -313,7 +313,8 @@ void Exicuter::ExactFrame() {
   // shows its address and opcode, as every step of the kit's model does.
   int64_t steps = speed == RunSpeed::kKit ? 10 : speed == RunSpeed::kSteps ? speedSteps : INT64_MAX;
   const int64_t cycleLimit = speed == RunSpeed::kReal ? cycles + RealBudget() : INT64_MAX;
-  const Clock::time_point deadline = speed == RunSpeed::kMax ? MaxDeadline(maxSlice_, engine_.time()) : Clock::time_point::max();
+  const Clock::time_point deadline =
+      speed == RunSpeed::kMax ? MaxDeadline(maxSlice_, engine_.time()) : Clock::time_point::max();
   i8085::Registers& r = exact_->cpu.regs;
   bool shownLast = true;
   uint16_t last = r.pc;
