@@ -192,7 +192,7 @@ __attribute__((noinline)) bool Debugger::RunStep() {
   chained_ = false;
   monitorTouched_ = false;
   // No breakpoint, target or skip: nothing to look at the counter for.
-  if (NeedsEveryStep()) {
+  if (Debugger::NeedsEveryStep()) {
     const int32_t pc = Model().ProgramCounter();
     if (skipNext_) {
       skipNext_ = false;

@@ -139,8 +139,9 @@ class History {
       std::memcpy(entry + 1, &changed, 8);
       head_ += kStateHead + 4 * count;
       // The ring is written in order: ask for the lines a few steps ahead
-      // before they are needed.
-      __builtin_prefetch(&journal_[(head_ + 512) & (journal_.size() - 1)], 1);
+      // before they are needed (past the ring's end, a hint that does no
+      // harm).
+      __builtin_prefetch(entry + 512, 1);
     } else {
       OpenEntrySlow(changed, scratch + kStateHead, count);
     }

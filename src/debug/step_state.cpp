@@ -210,7 +210,7 @@ inline bool DataTop(const Exicuter& x, uint32_t& top) {
 }  // namespace
 
 // b2, b4 and b6 (bits 5-7) and the mask's digits (bits 8-15).
-bool KitModelState::PackFlagBits(uint32_t& bits) const {
+inline bool KitModelState::PackFlagBits(uint32_t& bits) const {
   const Exicuter& x = x_;
   const uint32_t b2 = static_cast<uint32_t>(x.b2), b4 = static_cast<uint32_t>(x.b4), b6 = static_cast<uint32_t>(x.b6);
   bits = b2 << 5 | b4 << 6 | b6 << 7;
