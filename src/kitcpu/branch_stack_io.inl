@@ -146,8 +146,7 @@ void KitModel::StackEmpty() {
   board_.Error("06", "\nError: Stack empty at : " + Hexconverter::Tohexadecimal4D(pointer));
 }
 
-bool KitModel::StackFull(std::size_t entries) {
-  if (entries < kStackLimit) return false;
+bool KitModel::ShowStackFull() {
   board_.Error("07", "\nError: Stack full at : " + Hexconverter::Tohexadecimal4D(pointer));
   return true;
 }

@@ -206,7 +206,8 @@ class KitModel : public FlagBits {
   void StackEmpty();
   // Error 07: true, with the error shown, when a stack of `entries` entries
   // is full. Nothing else changes.
-  bool StackFull(std::size_t entries);
+  bool StackFull(std::size_t entries) { return entries >= kStackLimit && ShowStackFull(); }
+  bool ShowStackFull();
 
   // Operand byte k (1 or 2) of the instruction at pointer: two characters.
   ShortText Operand(int k) { return ShortText::Two(OperandWord(k)); }

@@ -105,15 +105,6 @@ void Dat::Take(uint16_t cell, const engine::PrefEntry* e) {
   }
 }
 
-void Dat::Tell(uint16_t cell, const Cell& c, uint16_t text) {
-  CellState before;
-  before.kind = static_cast<CellState::Kind>(c.kind);
-  std::memcpy(before.text, &c.text, 2);
-  char value[2];
-  std::memcpy(value, &text, 2);
-  observer_->BeforeCellWrite(cell, before, std::string_view(value, 2));
-}
-
 void Dat::WriteBack() {
   // The batch is taken whole first: the store's own calls during it find
   // nothing held.

@@ -85,7 +85,14 @@ class Dat final : public engine::HeldCells {
   // low byte).
   void SaveWord(uint16_t cell, uint16_t text) {
     Cell& c = cells_[cell];
-    if (observer_ != nullptr) Tell(cell, c, text);
+    if (observer_ != nullptr) {
+      CellState before;
+      before.kind = static_cast<CellState::Kind>(c.kind);
+      std::memcpy(before.text, &c.text, 2);
+      char value[2];
+      std::memcpy(value, &text, 2);
+      observer_->BeforeCellWrite(cell, before, std::string_view(value, 2));
+    }
     c.text = text;
     c.kind = CellState::kText;
     if (!c.held) {
@@ -157,7 +164,6 @@ class Dat final : public engine::HeldCells {
   void allocatesinglemem(std::string_view memadress, std::string_view Datq) { save(memadress, Datq); }
   void SaveShort(uint16_t cell, std::string_view value);
   uint16_t LoadWordSlow(uint16_t cell);
-  void Tell(uint16_t cell, const Cell& c, uint16_t text);
   void Take(uint16_t cell, const engine::PrefEntry* e);
   // An entry outside the regular cells, straight in the store.
   std::string LoadEntry(std::string_view key);
