@@ -28,6 +28,7 @@
 #include "web/web_load.h"
 #include "web/web_platform.h"
 #include "web/web_store.h"
+#include "text/number_text.h"
 
 namespace {
 
@@ -106,10 +107,8 @@ void AppendElement(std::string& out, const engine::Element& e) {
       out += ",\"picture\":" + textout::Json(static_cast<const engine::Image&>(e).picture());
       break;
     case engine::Element::Kind::Slider: {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%.6g", static_cast<double>(static_cast<const engine::Slider&>(e).value()));
       out += ",\"value\":";
-      out += buf;
+      out += numtext::GeneralText(static_cast<double>(static_cast<const engine::Slider&>(e).value()), 6);
       break;
     }
     case engine::Element::Kind::Input:
@@ -135,9 +134,7 @@ std::string JsonUtf8(std::string_view text) {
     } else if (c == '\t') {
       out += "\\t";
     } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
+      numtext::AppendUnicodeEscape(out, u);
     } else {
       out += c;
     }

@@ -22,6 +22,7 @@
 
 #include "asm/lexer.h"
 #include "asm/limits.h"
+#include "text/number_text.h"
 
 namespace asm85 {
 
@@ -257,8 +258,8 @@ class Assembler {
   // digits or more: a hexadecimal address without its H, most likely.
   void WarnDecimalAddress(const Operand& o) {
     if (!o.bareDecimal) return;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(std::strtoul(std::string(o.src).c_str(), nullptr, 10) & 0xFFFF));
+    const std::string hex =
+        numtext::HexText(static_cast<uint32_t>(std::strtoul(std::string(o.src).c_str(), nullptr, 10) & 0xFFFF), 4);
     Warn(o.col, std::string(o.src) + " is decimal, the address " + hex + "h; a hexadecimal address ends in H: " +
                     std::string(o.src) + "H");
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "asm/limits.h"
+#include "text/number_text.h"
 
 namespace grade {
 
@@ -24,9 +25,7 @@ std::string BoundsText() {
 }
 
 std::string PointsText(double points) {
-  char t[32];
-  std::snprintf(t, sizeof t, "%.10g", points);
-  return t;
+  return numtext::GeneralText(points, 10);
 }
 
 std::string CleanUtf8(std::string_view s) {
@@ -71,9 +70,7 @@ std::string JsonString(std::string_view text) {
       case '\t': out += "\\t"; break;
       default:
         if (c < 0x20 || c == 0x7F) {
-          char t[8];
-          std::snprintf(t, sizeof t, "\\u%04x", c);
-          out += t;
+          numtext::AppendUnicodeEscape(out, c);
         } else if (ch == '<') {
           out += "\\u003c";  // safe inside an HTML script block too
         } else {

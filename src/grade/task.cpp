@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "lab/bench.h"
+#include "text/number_text.h"
 
 namespace grade {
 
@@ -158,16 +159,10 @@ bool ParseCountCheck(std::string_view text, CountCheck& out) {
   return true;
 }
 
-std::string AddressText(uint16_t a) {
-  char t[8];
-  std::snprintf(t, sizeof t, "%04XH", a);
-  return t;
-}
+std::string AddressText(uint16_t a) { return numtext::HexText(a, 4) + "H"; }
 
 std::string ByteText(uint8_t b) {
-  char t[4];
-  std::snprintf(t, sizeof t, "%02X", b);
-  return t;
+  return numtext::HexText(b, 2);
 }
 
 std::string BytesText(const std::vector<uint8_t>& bytes) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "lab/json_reader.h"
+#include "text/number_text.h"
 
 namespace grade {
 
@@ -105,7 +106,7 @@ void AppendJson(const Node& n, std::string& out) {
       if (n.number == std::floor(n.number) && std::fabs(n.number) < 9e15) {
         out += std::to_string(static_cast<int64_t>(n.number));
       } else {
-        std::string t = std::to_string(n.number);
+        std::string t = numtext::FixedText(n.number, 6);  // std::to_string's form
         while (!t.empty() && t.back() == '0') t.pop_back();
         out += t;
       }

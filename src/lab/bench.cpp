@@ -9,6 +9,7 @@
 #include "lab/i8253.h"
 #include "lab/i8255.h"
 #include "lab/json_reader.h"
+#include "text/number_text.h"
 
 namespace lab {
 
@@ -53,9 +54,7 @@ std::string Quoted(std::string_view s) {
   for (char c : s) {
     if (c == '"' || c == '\\') out += '\\';
     if (static_cast<unsigned char>(c) < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
+      numtext::AppendUnicodeEscape(out, static_cast<unsigned char>(c));
     } else {
       out += c;
     }

@@ -9,22 +9,15 @@
 #include "memory/dat.h"
 #include "monitor/exact_model.h"
 #include "text/text_out.h"
+#include "text/number_text.h"
 
 namespace scope {
 
 namespace {
 
-std::string Hex4(unsigned v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
-  return b;
-}
+std::string Hex4(unsigned v) { return numtext::HexText(v & 0xFFFF, 4); }
 
-std::string Number(double v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.3f", v);
-  return b;
-}
+std::string Number(double v) { return numtext::FixedText(v, 3); }
 
 bool Conditional(const OpcodeInfo& op) { return op.tstates != op.tstates_taken; }
 
@@ -119,9 +112,7 @@ std::string DelayJson(Dat& memory, uint16_t from, uint16_t to, double wantedMs) 
       for (const char* f : {"d8", "p8"}) {
         const std::size_t p = text.find(f);
         if (p != std::string::npos) {
-          char b[4];
-          std::snprintf(b, sizeof b, "%02X", byte(steps[i].at + 1));
-          text.replace(p, 2, std::string(b) + "h");
+          text.replace(p, 2, numtext::HexText(byte(steps[i].at + 1), 2) + "h");
         }
       }
     }

@@ -1,4 +1,5 @@
 #include "text/text_out.h"
+#include "text/number_text.h"
 
 #include <cstdio>
 
@@ -50,9 +51,7 @@ std::string Json(std::string_view latin1) {
       case '\f': out += "\\f"; break;
       default:
         if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
+          numtext::AppendUnicodeEscape(out, c);
         } else if (c < 0x80) {
           out.push_back(static_cast<char>(c));
         } else {

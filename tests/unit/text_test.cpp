@@ -2,11 +2,17 @@
 // the kit goes through.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "text/bin_convert.h"
 #include "text/hexconverter.h"
+#include "text/number_text.h"
 #include "text/short_text.h"
 
 namespace {
@@ -166,4 +172,50 @@ TEST(ShortText, HoldsEachLengthAndComparesAsOneWord) {
   EXPECT_EQ("\n" + x + "|" + y, "\nAB|AB");
 }
 
+// The C library's printf is the reference: every value below, in every
+// form the kit writes, must come out the same, ties and carries included.
+TEST(NumberText, FixedAndGeneralAreWhatPrintfWrites) {
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.0625, 0.1875, 0.0005, 0.00049999999999999,
+                                9.9995, 9.9994999, 999999.5, 0.1, 1e-5, 1.25e-5, 123456789012.0, 1e21, 1e100,
+                                -1e-300, 5e-324, std::numeric_limits<double>::max(), 1.0 / 3, 2.0 / 3, 99999.95,
+                                9999999999.5, 0.00001, 0.0001, 0.001, 123.456, 1e15, 1e16, 1e17,
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  // Whole dyadic fractions (the exact ties) and random doubles of every size.
+  for (int i = 0; i < 4096; ++i) values.push_back(i / 4096.0 * 37);
+  std::mt19937_64 rng(8085);
+  for (int i = 0; i < 2000; ++i) {
+    uint64_t bits = rng();
+    double v;
+    std::memcpy(&v, &bits, 8);
+    if (std::isnan(v)) continue;
+    values.push_back(v);
+    values.push_back(std::ldexp(static_cast<double>(rng() % 100000), -static_cast<int>(rng() % 40)));
+  }
+  const int precisions[] = {0, 1, 3, 6, 10, 17};
+  for (double v : values) {
+    for (int p : precisions) {
+      char want[1200];
+      std::snprintf(want, sizeof want, "%.*f", p, v);
+      ASSERT_EQ(numtext::FixedText(v, p), want) << "%." << p << "f of " << v;
+      std::snprintf(want, sizeof want, "%.*g", p, v);
+      ASSERT_EQ(numtext::GeneralText(v, p), want) << "%." << p << "g of " << v;
+    }
+  }
+}
+
+TEST(NumberText, HexDigitsAndEscapes) {
+  char want[16];
+  for (uint32_t v : {0u, 9u, 0xAu, 0xFFu, 0x1234u, 0xFFFFu}) {
+    std::snprintf(want, sizeof want, "%04X", v);
+    EXPECT_EQ(numtext::HexText(v, 4), want);
+    std::snprintf(want, sizeof want, "%02X", v & 0xFF);
+    EXPECT_EQ(numtext::HexText(v & 0xFF, 2), want);
+  }
+  std::string out = "x";
+  numtext::AppendUnicodeEscape(out, 0x1F);
+  EXPECT_EQ(out, "x\\u001f");
+}
+
 }  // namespace
+
