@@ -499,7 +499,7 @@ bool KitModelState::RunStepLayout(std::size_t at, std::size_t monitorAt, std::si
 // costs nothing at all.
 template <uint32_t kFields>
 bool KitModelState::OpenChainedAs(const KitModelState& state, History& history) {
-  return state.OpenStepWords<kFields>(history);
+  return state.OpenStepWords(kFields, history);
 }
 
 template <std::size_t... kOps>
@@ -510,10 +510,19 @@ constexpr std::array<KitModelState::ChainedOpen, 256> KitModelState::ChainedTabl
 }
 
 bool KitModelState::OpenChainedStep(History& history, int op) const {
+#if defined(__EMSCRIPTEN__)
+  // The page takes the fields as they come: one copy of the words' code
+  // instead of one for each set of fields, some 2 KB of its download.
+  const uint32_t fields = Writes(op);
+  if ((fields & kAnything) != 0) return false;
+  return OpenStepWordsOf(fields, history);
+#else
   static constexpr std::array<ChainedOpen, 256> kOpen = ChainedTable(std::make_index_sequence<256>{});
   if (static_cast<unsigned>(op) >= 256 || kOpen[static_cast<std::size_t>(op)] == nullptr) return false;
   return kOpen[static_cast<std::size_t>(op)](*this, history);
+#endif
 }
+
 
 bool KitModelState::OpenRunStep(History& history, const MonitorState& monitor) const {
   constexpr std::size_t at = kChainedKitAt * 4, monitorAt = kChainedMonitorAt, flagsAt = monitorAt + 8;
@@ -542,17 +551,16 @@ bool KitModelState::OpenRunStep(History& history, const MonitorState& monitor) c
   return true;
 }
 
-template <uint32_t fields>
-bool KitModelState::OpenStepWords(History& history) const {
+inline bool KitModelState::OpenStepWords(uint32_t fields, History& history) const {
   constexpr std::size_t at = kChainedKitAt * 4, monitorAt = kChainedMonitorAt;
   const Exicuter& x = x_;
   uint32_t* const newest = history.MutableNewest();
   // First what may not pack.
   uint32_t top = 0, flags = 0;
-  if constexpr ((fields & kDataStack) != 0) {
+  if ((fields & kDataStack) != 0) {
     if (!DataTop(x, top)) return false;
   }
-  if constexpr ((fields & (kFlags | kFlagBits)) != 0) {
+  if ((fields & (kFlags | kFlagBits)) != 0) {
     const uint32_t before = newest[at + kFlagsWord];
     uint32_t five = before & 0x1F, bits = before & ~0x1Fu;
     if ((fields & kFlags) && !FiveFlags(x, five)) return false;
@@ -592,26 +600,30 @@ bool KitModelState::OpenStepWords(History& history) const {
     }
     std::memcpy(&newest[i], &v, 8);
   };
-  if constexpr ((fields & (kRegA << 0)) != 0) pair(at + 0, x.A.word());
-  if constexpr ((fields & (kRegA << 1)) != 0) pair(at + 2, x.B.word());
-  if constexpr ((fields & (kRegA << 2)) != 0) pair(at + 4, x.C.word());
-  if constexpr ((fields & (kRegA << 3)) != 0) pair(at + 6, x.D.word());
-  if constexpr ((fields & (kRegA << 4)) != 0) pair(at + 8, x.E.word());
-  if constexpr ((fields & (kRegA << 5)) != 0) pair(at + 10, x.H.word());
-  if constexpr ((fields & (kRegA << 6)) != 0) pair(at + 12, x.L.word());
+  if ((fields & (kRegA << 0)) != 0) pair(at + 0, x.A.word());
+  if ((fields & (kRegA << 1)) != 0) pair(at + 2, x.B.word());
+  if ((fields & (kRegA << 2)) != 0) pair(at + 4, x.C.word());
+  if ((fields & (kRegA << 3)) != 0) pair(at + 6, x.D.word());
+  if ((fields & (kRegA << 4)) != 0) pair(at + 8, x.E.word());
+  if ((fields & (kRegA << 5)) != 0) pair(at + 10, x.H.word());
+  if ((fields & (kRegA << 6)) != 0) pair(at + 12, x.L.word());
   word(at + kPointerWord, static_cast<uint32_t>(x.pointer));
-  if constexpr ((fields & kDataStack) != 0) word(at + kMpSizeWord, static_cast<uint32_t>(x.MPstack.size()));
-  if constexpr ((fields & kReturnStack) != 0) {
+  if ((fields & kDataStack) != 0) word(at + kMpSizeWord, static_cast<uint32_t>(x.MPstack.size()));
+  if ((fields & kReturnStack) != 0) {
     word(at + kRetSizeWord, static_cast<uint32_t>(x.tem_pnt.size()));
     word(at + kRetTopWord, static_cast<uint32_t>(x.tem_pnt.empty() ? 0 : x.tem_pnt.back()));
   }
-  if constexpr ((fields & kDataStack) != 0) word(at + kMpTopWord, top);
-  if constexpr ((fields & (kFlags | kFlagBits)) != 0) word(at + kFlagsWord, flags);
+  if ((fields & kDataStack) != 0) word(at + kMpTopWord, top);
+  if ((fields & (kFlags | kFlagBits)) != 0) word(at + kFlagsWord, flags);
   static_assert(offsetof(MonitorPacked, cycles) == 0 && offsetof(MonitorPacked, dFlag) == 12);
   pair(monitorAt, static_cast<uint64_t>(x.cycles));
-  if constexpr ((fields & kMarks) != 0) word(monitorAt + 3, static_cast<uint32_t>(x.dFlag));
+  if ((fields & kMarks) != 0) word(monitorAt + 3, static_cast<uint32_t>(x.dFlag));
   history.OpenEntry(entry, scratch, changed, static_cast<std::size_t>(out - entry - History::kStateHead) / 4);
   return true;
 }
+
+#if defined(__EMSCRIPTEN__)
+bool KitModelState::OpenStepWordsOf(uint32_t fields, History& history) const { return OpenStepWords(fields, history); }
+#endif
 
 }  // namespace debug

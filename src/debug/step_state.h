@@ -116,8 +116,10 @@ class KitModelState : public ModelState {
 
  private:
   bool PackFlagBits(uint32_t& bits) const;
-  template <uint32_t kFields>
-  bool OpenStepWords(History& history) const;
+  // The words of `fields` compared and journaled; inlined where `fields`
+  // is a constant, so that each instruction's copy holds only its own.
+  [[gnu::always_inline]] bool OpenStepWords(uint32_t fields, History& history) const;
+  bool OpenStepWordsOf(uint32_t fields, History& history) const;
   using ChainedOpen = bool (*)(const KitModelState&, History&);
   template <uint32_t kFields>
   static bool OpenChainedAs(const KitModelState& state, History& history);
