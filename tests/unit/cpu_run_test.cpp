@@ -193,7 +193,9 @@ TEST(CpuRun, ExactModelPanelFollowsTheRunAtEverySpeed) {
     ASSERT_TRUE(kit.cpu().RunExecute) << speed;
     for (int settle = 0; settle < 2; ++settle) {
       const Exicuter& c = kit.cpu();
-      if (std::string(speed) != "kit") EXPECT_NE(c.B, "00") << speed << ": B counted";
+      if (std::string(speed) != "kit") {
+        EXPECT_NE(c.B, "00") << speed << ": B counted";
+      }
       EXPECT_EQ(kit.Text("Be"), c.B) << speed;
       EXPECT_EQ(kit.Text("Ae"), c.A) << speed;
       EXPECT_EQ(kit.Text("De"), c.D) << speed;
