@@ -408,21 +408,20 @@ EMSCRIPTEN_KEEPALIVE const char* kit85_assemble(const char* utf8, int model, int
   }
   out = "{\"ok\":";
   out += a.ok() ? "true" : "false";
-  out += ",\"errors\":[";
-  for (std::size_t i = 0; i < a.errors.size() && i < kErrorsShown; ++i) {
-    if (i) out += ',';
-    const asm85::Diagnostic& e = a.errors[i];
-    out += "{\"line\":" + std::to_string(e.line) + ",\"col\":" + std::to_string(e.col) +
-           ",\"message\":" + JsonUtf8(e.message) + "}";
-  }
-  out += "],\"warnings\":[";
-  for (std::size_t i = 0; i < a.warnings.size() && i < kErrorsShown; ++i) {
-    if (i) out += ',';
-    const asm85::Diagnostic& w = a.warnings[i];
-    out += "{\"line\":" + std::to_string(w.line) + ",\"col\":" + std::to_string(w.col) +
-           ",\"message\":" + JsonUtf8(w.message) + "}";
-  }
-  out += "],\"errorCount\":" + std::to_string(a.errors.size() + a.moreErrors);
+  // The first kErrorsShown of a list of diagnostics, as a JSON array.
+  const auto diagnostics = [](const std::vector<asm85::Diagnostic>& list) {
+    std::string json = "[";
+    for (std::size_t i = 0; i < list.size() && i < kErrorsShown; ++i) {
+      if (i) json += ',';
+      const asm85::Diagnostic& d = list[i];
+      json += "{\"line\":" + std::to_string(d.line) + ",\"col\":" + std::to_string(d.col) +
+              ",\"message\":" + JsonUtf8(d.message) + "}";
+    }
+    return json + "]";
+  };
+  out += ",\"errors\":" + diagnostics(a.errors);
+  out += ",\"warnings\":" + diagnostics(a.warnings);
+  out += ",\"errorCount\":" + std::to_string(a.errors.size() + a.moreErrors);
   out += ",\"listing\":" + JsonUtf8(a.ok() ? asm85::ListingText(a) : std::string());
   out += ",\"start\":" + (a.start ? std::to_string(*a.start) : std::string("null"));
   // Where Run starts, and why (asm85::RunStart): "end", "label" or "first".

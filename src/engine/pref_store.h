@@ -36,7 +36,7 @@ class PrefStore;
 class HeldCells {
  public:
   virtual ~HeldCells() = default;
-  // Gives the store every write held back, through its SetString.
+  // Gives the store every write held back, through its SetCell.
   virtual void WriteBack() = 0;
   // The store changed the entry of regular cell `cell` itself (a step
   // back, another tab's write, a refused write undone): `now` is the

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "text/number_text.h"
+
 namespace lab {
 
-std::string Hex2(unsigned v) {
-  static const char* d = "0123456789ABCDEF";
-  return std::string{d[(v >> 4) & 15], d[v & 15]};
-}
+std::string Hex2(unsigned v) { return numtext::HexText(v, 2); }
 
-std::string Hex4(unsigned v) { return Hex2(v >> 8) + Hex2(v); }
+std::string Hex4(unsigned v) { return numtext::HexText(v, 4); }
 
 bool Device::Input(int pin) const { return bus_ != nullptr ? bus_->InputLevel(*this, pin) : Pull(pin); }
 

@@ -32,12 +32,6 @@ struct CellKey {
     const uint32_t words[2] = {Word(c[0], c[1], c[2], c[3]), Word('.', 'd', 'a', 't')};
     std::memcpy(text, words, 8);
   }
-  explicit CellKey(uint16_t cell) {
-    const uint32_t words[2] = {Word(Hexconverter::equichar(cell >> 12), Hexconverter::equichar(cell >> 8),
-                                    Hexconverter::equichar(cell >> 4), Hexconverter::equichar(cell)),
-                               Word('.', 'd', 'a', 't')};
-    std::memcpy(text, words, 8);
-  }
   std::string_view view() const { return std::string_view(text, 8); }
   // The regular cell of the key, or -1.
   int32_t cell() const {

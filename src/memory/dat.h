@@ -86,12 +86,9 @@ class Dat final : public engine::HeldCells {
   void SaveWord(uint16_t cell, uint16_t text) {
     Cell& c = cells_[cell];
     if (observer_ != nullptr) {
-      CellState before;
-      before.kind = static_cast<CellState::Kind>(c.kind);
-      std::memcpy(before.text, &c.text, 2);
       char value[2];
       std::memcpy(value, &text, 2);
-      observer_->BeforeCellWrite(cell, before, std::string_view(value, 2));
+      observer_->BeforeCellWrite(cell, StateOf(cell), std::string_view(value, 2));
     }
     c.text = text;
     c.kind = CellState::kText;

@@ -15,7 +15,7 @@ namespace scope {
 
 namespace {
 
-std::string Hex4(unsigned v) { return numtext::HexText(v & 0xFFFF, 4); }
+std::string Hex4(unsigned v) { return numtext::HexText(v, 4); }
 
 std::string Number(double v) { return numtext::FixedText(v, 3); }
 

@@ -15,8 +15,8 @@ namespace numtext {
 std::string FixedText(double v, int decimals);
 // "%.<precision>g" (a precision of 0 counts as 1).
 std::string GeneralText(double v, int precision);
-// v's low `width` hexadecimal digits, with leading zeros: "%0<width>X", or
-// "%0<width>x" when `upper` is false. v must fit in them.
+// v's low `width` hexadecimal digits, with leading zeros: "%0<width>X"
+// of a v that fits in them, or "%0<width>x" when `upper` is false.
 std::string HexText(uint32_t v, int width, bool upper = true);
 // "\\u" and four lowercase digits: a JSON escape of a character below 80h.
 void AppendUnicodeEscape(std::string& out, unsigned c);
