@@ -140,7 +140,9 @@ void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus) {
     // after the other until one of them ends the run, pauses it or leaves
     // the address space, or the debugger holds it. What the last of them
     // shows on the panel is kept here until they are done.
-    StepHooks* const hooks = hooks_;
+    // A debugger that neither records nor stops anywhere has nothing to
+    // do before a step (it can start either only between frames).
+    StepHooks* const hooks = hooks_ != nullptr && (hooks_->RecordsSteps() || hooks_->NeedsEveryStep()) ? hooks_ : nullptr;
     bool shown = false;
     int32_t shownAt = 0;
     uint64_t shownOpcode = 0;

@@ -311,6 +311,29 @@ TEST(DebugBreakpoints, ALoopStopsOnEveryPass) {
   EXPECT_EQ(kit.display().MemDisp, "E   ");
 }
 
+// Past the run's traced steps, with and without the history: a breakpoint
+// still stops the run, and a run that nothing records leaves no steps.
+TEST(DebugBreakpoints, ALongRunStopsWithOrWithoutTheHistory) {
+  for (const bool recording : {true, false}) {
+    SCOPED_TRACE(recording ? "recording" : "not recording");
+    DebugKit kit;
+    kit.dbg().SetRecording(recording);
+    // 2000 MVI B,FF; 2002 DCR B; 2003 JNZ 2002; 2006 HLT
+    kit.Poke(0x2000, {"06", "FF", "05", "C2", "02", "20", "76"});
+    kit.dbg().breakpoints().Set(0x2006);
+    kit.Run("2000");
+    kit.UntilStopped();
+    EXPECT_EQ(kit.cpu().pointer, 0x2006);
+    EXPECT_FALSE(kit.cpu().compileSucess);
+    EXPECT_EQ(kit.display().MemDisp, "JOCK");
+    EXPECT_EQ(kit.dbg().history(), recording ? 1u + 2 * 255 : 0u);
+    kit.dbg().breakpoints().Clear(0x2006);
+    kit.Press("Fill");
+    kit.UntilStopped();
+    EXPECT_TRUE(kit.cpu().compileSucess);
+  }
+}
+
 TEST(DebugBreakpoints, StepFromABreakpointAndTheyPersist) {
   DebugKit kit;
   kit.Poke(0x2000, {"3C", "3C", "3C", "76"});
