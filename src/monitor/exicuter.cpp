@@ -83,15 +83,24 @@ void Exicuter::KitProcessor::RunFrame() {
 
 namespace {
 
-constexpr opcode_rows::TStateRows kKitTStates = opcode_rows::TStates(CpuModel::kKit);
-constexpr std::array<uint8_t, 256> kKitLengths = opcode_rows::Lengths(CpuModel::kKit);
+// An instruction's T-states and length in one word: the T-states when it
+// goes on to the next instruction (bits 0-7), when it branches (8-15),
+// and its length (16-23).
+constexpr std::array<uint32_t, 256> KitTiming() {
+  constexpr opcode_rows::TStateRows t = opcode_rows::TStates(CpuModel::kKit);
+  constexpr std::array<uint8_t, 256> lengths = opcode_rows::Lengths(CpuModel::kKit);
+  std::array<uint32_t, 256> w{};
+  for (std::size_t i = 0; i < 256; ++i) w[i] = t.base[i] | uint32_t{t.taken[i]} << 8 | uint32_t{lengths[i]} << 16;
+  return w;
+}
+constexpr std::array<uint32_t, 256> kKitTiming = KitTiming();
 
 }  // namespace
 
 inline int Exicuter::KitTStates(int op, int32_t at) const {
-  const std::size_t i = static_cast<std::size_t>(op);
-  const uint8_t base = kKitTStates.base[i], taken = kKitTStates.taken[i];
-  return taken != base && pointer != at + kKitLengths[i] ? taken : base;
+  const uint32_t w = kKitTiming[static_cast<std::size_t>(op)];
+  const int base = static_cast<int>(w & 0xFF), taken = static_cast<int>((w >> 8) & 0xFF);
+  return taken != base && pointer != at + static_cast<int32_t>(w >> 16) ? taken : base;
 }
 
 void Exicuter::CountKitTStates(int op, int32_t at) {
