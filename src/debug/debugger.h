@@ -123,6 +123,8 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   void BeforeCellWrite(uint16_t cell, CellState before, std::string_view value) override;
   void BeforeEntryWrite(std::string_view key, std::string_view value) override;
   void BeforeDeleteAll() override;
+  // A cell written with the text it holds changes nothing here.
+  bool HearsUnchangedCells() const override { return false; }
 
  private:
   bool Journaling() const { return recording_ && !history_.empty(); }

@@ -5,9 +5,9 @@
 // addition and subtraction of the kit does.
 #include "kitcpu/kit_model.h"
 
-// The register, memory and immediate forms. The operand is read before A is
-// written: for "ADD A" both operands are the text of A.
-void KitModel::op_alu(AluOp op, const ShortText& operand) {
+// The register, memory and immediate forms. The operand is read before A
+// is written: for "ADD A" both operands are the text of A.
+void KitModel::op_alu_any(AluOp op, ShortText operand) {
   const int32_t a = ValueOfReg(A);
   const int32_t v = ValueOfReg(operand);
   switch (op) {
@@ -16,16 +16,56 @@ void KitModel::op_alu(AluOp op, const ShortText& operand) {
     case AluOp::kSub: A = Sub(a, v, 0); break;
     case AluOp::kSbb: A = Sub(a, v, Car); break;
     // The logical operations take the low eight bits of each value; the
-    // result comes back in the short form ("5").
-    case AluOp::kAna: A = ByteText(static_cast<int32_t>(BinConvert::AndBytes(a & 0xFF, v & 0xFF, *this))); break;
-    case AluOp::kXra: A = ByteText(static_cast<int32_t>(BinConvert::XorBytes(a & 0xFF, v & 0xFF, *this))); break;
-    case AluOp::kOra: A = ByteText(static_cast<int32_t>(BinConvert::OrBytes(a & 0xFF, v & 0xFF, *this))); break;
+    // result comes back in the short form ("5"). AxCy is 1 after AND, 0
+    // after OR and XOR.
+    case AluOp::kAna: A = LogicResult(static_cast<uint32_t>(a & v), 1); break;
+    case AluOp::kXra: A = LogicResult(static_cast<uint32_t>(a ^ v), 0); break;
+    case AluOp::kOra: A = LogicResult(static_cast<uint32_t>(a | v), 0); break;
     case AluOp::kCmp: Sub(a, v, 0); break;
   }
   pointer = next_;
 }
 
+// The same, natively with a path of each operation's own for the common
+// case: both texts of two characters, and a carry of 0 or 1 where the
+// operation takes one.
+template <KitModel::AluOp kOp>
+void KitModel::op_alu(ShortText operand) {
+#if KIT85_FAST_PATHS
+  constexpr uint64_t kTwo = uint64_t{2} << 56;
+  constexpr bool kCarry = kOp == AluOp::kAdc || kOp == AluOp::kSbb;
+  const uint64_t aw = A.word(), ow = operand.word();
+  if (((aw ^ kTwo) | (ow ^ kTwo)) >> 56 == 0 && (!kCarry || static_cast<uint32_t>(Car) < 2)) {
+    const int32_t a = ValueOfWord2(static_cast<uint32_t>(aw));
+    const int32_t v = ValueOfWord2(static_cast<uint32_t>(ow));
+    if constexpr (kOp == AluOp::kAdd) A = AddBytes(*this, a, v, 0);
+    if constexpr (kOp == AluOp::kAdc) A = AddBytes(*this, a, v, Car);
+    if constexpr (kOp == AluOp::kSub) A = SubBytes(*this, a, v, 0);
+    if constexpr (kOp == AluOp::kSbb) A = SubBytes(*this, a, v, Car);
+    if constexpr (kOp == AluOp::kAna) A = LogicResult(static_cast<uint32_t>(a & v), 1);
+    if constexpr (kOp == AluOp::kXra) A = LogicResult(static_cast<uint32_t>(a ^ v), 0);
+    if constexpr (kOp == AluOp::kOra) A = LogicResult(static_cast<uint32_t>(a | v), 0);
+    if constexpr (kOp == AluOp::kCmp) SubBytes(*this, a, v, 0);
+    pointer = next_;
+    return;
+  }
+#endif
+  op_alu_any(kOp, operand);
+}
+
+// INR and DCR: natively, a register of two characters the bytes' way.
 void KitModel::op_inr(ShortText& r) {
+#if KIT85_FAST_PATHS
+  if (r.size() == 2) {
+    r = AddBytes(*this, ValueOfWord2(static_cast<uint32_t>(r.word())), 1, 0);
+    pointer = next_;
+    return;
+  }
+#endif
+  op_inr_any(r);
+}
+
+void KitModel::op_inr_any(ShortText& r) {
   r = Add(ValueOfReg(r), 1, 0);
   pointer = next_;
 }
@@ -36,6 +76,17 @@ void KitModel::op_inr_m() {
 }
 
 void KitModel::op_dcr(ShortText& r) {
+#if KIT85_FAST_PATHS
+  if (r.size() == 2) {
+    r = SubBytes(*this, ValueOfWord2(static_cast<uint32_t>(r.word())), 1, 0);
+    pointer = next_;
+    return;
+  }
+#endif
+  op_dcr_any(r);
+}
+
+void KitModel::op_dcr_any(ShortText& r) {
   r = Sub(ValueOfReg(r), 1, 0);
   pointer = next_;
 }

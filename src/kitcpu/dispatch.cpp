@@ -22,36 +22,24 @@ namespace {
 
 constexpr std::array<uint8_t, 256> kLength = opcode_rows::Lengths(CpuModel::kKit);
 
-// Every two-character opcode text, as the word of its characters (the
-// first in the low byte): its byte and, above it, the instruction's
-// length; -1 for a text that is not two uppercase hexadecimal digits.
-// The bytes that name no instruction have no case below and fall through
-// to the undefined opcode. Filled at start-up, so that the page carries no
-// copy of it.
-struct Decoder {
-  std::array<int16_t, 0x10000> entry;
-  Decoder() {
-    for (uint32_t w = 0; w < 0x10000; ++w) {
-      const int op = Hexconverter::ByteOf(static_cast<char>(w & 0xFF), static_cast<char>(w >> 8));
-      entry[w] = op < 0 ? int16_t{-1} : static_cast<int16_t>(op | kLength[static_cast<std::size_t>(op)] << 8);
-    }
-  }
-};
-const Decoder kDecoder;
-
 }  // namespace
 
-int KitModel::exe(std::string_view opcd) {
-  int op = -1;
-  if (opcd.size() == 2) {
-    uint16_t w;
-    std::memcpy(&w, opcd.data(), 2);
-    const int e = kDecoder.entry[w];
-    if (e >= 0) {
-      op = e & 0xFF;
-      next_ = pointer + (e >> 8);
-    }
+// The bytes that name no instruction have no case below and fall through
+// to the undefined opcode.
+int16_t KitModel::decode_[0x10000];
+const bool KitModel::decodeFilled_ = KitModel::FillDecoder();
+
+bool KitModel::FillDecoder() {
+  for (uint32_t w = 0; w < 0x10000; ++w) {
+    const int op = Hexconverter::ByteOf(static_cast<char>(w & 0xFF), static_cast<char>(w >> 8));
+    decode_[w] = op < 0 ? int16_t{-1} : static_cast<int16_t>(op | kLength[static_cast<std::size_t>(op)] << 8);
   }
+  return true;
+}
+
+// Each case's call is the last thing it does, so that the switch jumps
+// straight into the instruction.
+void KitModel::Execute(int op) {
   switch (op) {
     case 0x00: op_nop(); break;
     case 0x01: op_lxi(B, C); break;
@@ -177,84 +165,84 @@ int KitModel::exe(std::string_view opcd) {
     case 0x7D: op_mov(A, L); break;
     case 0x7E: op_mov_from_m(A); break;
     case 0x7F: op_mov(A, A); break;
-    case 0x80: op_alu(AluOp::kAdd, B); break;
-    case 0x81: op_alu(AluOp::kAdd, C); break;
-    case 0x82: op_alu(AluOp::kAdd, D); break;
-    case 0x83: op_alu(AluOp::kAdd, E); break;
-    case 0x84: op_alu(AluOp::kAdd, H); break;
-    case 0x85: op_alu(AluOp::kAdd, L); break;
-    case 0x86: op_alu(AluOp::kAdd, getMdat()); break;
-    case 0x87: op_alu(AluOp::kAdd, A); break;
-    case 0x88: op_alu(AluOp::kAdc, B); break;
-    case 0x89: op_alu(AluOp::kAdc, C); break;
-    case 0x8A: op_alu(AluOp::kAdc, D); break;
-    case 0x8B: op_alu(AluOp::kAdc, E); break;
-    case 0x8C: op_alu(AluOp::kAdc, H); break;
-    case 0x8D: op_alu(AluOp::kAdc, L); break;
-    case 0x8E: op_alu(AluOp::kAdc, getMdat()); break;
-    case 0x8F: op_alu(AluOp::kAdc, A); break;
-    case 0x90: op_alu(AluOp::kSub, B); break;
-    case 0x91: op_alu(AluOp::kSub, C); break;
-    case 0x92: op_alu(AluOp::kSub, D); break;
-    case 0x93: op_alu(AluOp::kSub, E); break;
-    case 0x94: op_alu(AluOp::kSub, H); break;
-    case 0x95: op_alu(AluOp::kSub, L); break;
-    case 0x96: op_alu(AluOp::kSub, getMdat()); break;
-    case 0x97: op_alu(AluOp::kSub, A); break;
-    case 0x98: op_alu(AluOp::kSbb, B); break;
-    case 0x99: op_alu(AluOp::kSbb, C); break;
-    case 0x9A: op_alu(AluOp::kSbb, D); break;
-    case 0x9B: op_alu(AluOp::kSbb, E); break;
-    case 0x9C: op_alu(AluOp::kSbb, H); break;
-    case 0x9D: op_alu(AluOp::kSbb, L); break;
-    case 0x9E: op_alu(AluOp::kSbb, getMdat()); break;
-    case 0x9F: op_alu(AluOp::kSbb, A); break;
-    case 0xA0: op_alu(AluOp::kAna, B); break;
-    case 0xA1: op_alu(AluOp::kAna, C); break;
-    case 0xA2: op_alu(AluOp::kAna, D); break;
-    case 0xA3: op_alu(AluOp::kAna, E); break;
-    case 0xA4: op_alu(AluOp::kAna, H); break;
-    case 0xA5: op_alu(AluOp::kAna, L); break;
-    case 0xA6: op_alu(AluOp::kAna, getMdat()); break;
-    case 0xA7: op_alu(AluOp::kAna, A); break;
-    case 0xA8: op_alu(AluOp::kXra, B); break;
-    case 0xA9: op_alu(AluOp::kXra, C); break;
-    case 0xAA: op_alu(AluOp::kXra, D); break;
-    case 0xAB: op_alu(AluOp::kXra, E); break;
-    case 0xAC: op_alu(AluOp::kXra, H); break;
-    case 0xAD: op_alu(AluOp::kXra, L); break;
-    case 0xAE: op_alu(AluOp::kXra, getMdat()); break;
-    case 0xAF: op_alu(AluOp::kXra, A); break;
-    case 0xB0: op_alu(AluOp::kOra, B); break;
-    case 0xB1: op_alu(AluOp::kOra, C); break;
-    case 0xB2: op_alu(AluOp::kOra, D); break;
-    case 0xB3: op_alu(AluOp::kOra, E); break;
-    case 0xB4: op_alu(AluOp::kOra, H); break;
-    case 0xB5: op_alu(AluOp::kOra, L); break;
-    case 0xB6: op_alu(AluOp::kOra, getMdat()); break;
-    case 0xB7: op_alu(AluOp::kOra, A); break;
-    case 0xB8: op_alu(AluOp::kCmp, B); break;
-    case 0xB9: op_alu(AluOp::kCmp, C); break;
-    case 0xBA: op_alu(AluOp::kCmp, D); break;
-    case 0xBB: op_alu(AluOp::kCmp, E); break;
-    case 0xBC: op_alu(AluOp::kCmp, H); break;
-    case 0xBD: op_alu(AluOp::kCmp, L); break;
-    case 0xBE: op_alu(AluOp::kCmp, getMdat()); break;
-    case 0xBF: op_alu(AluOp::kCmp, A); break;
+    case 0x80: op_alu<AluOp::kAdd>(B); break;
+    case 0x81: op_alu<AluOp::kAdd>(C); break;
+    case 0x82: op_alu<AluOp::kAdd>(D); break;
+    case 0x83: op_alu<AluOp::kAdd>(E); break;
+    case 0x84: op_alu<AluOp::kAdd>(H); break;
+    case 0x85: op_alu<AluOp::kAdd>(L); break;
+    case 0x86: op_alu_m<AluOp::kAdd>(); break;
+    case 0x87: op_alu<AluOp::kAdd>(A); break;
+    case 0x88: op_alu<AluOp::kAdc>(B); break;
+    case 0x89: op_alu<AluOp::kAdc>(C); break;
+    case 0x8A: op_alu<AluOp::kAdc>(D); break;
+    case 0x8B: op_alu<AluOp::kAdc>(E); break;
+    case 0x8C: op_alu<AluOp::kAdc>(H); break;
+    case 0x8D: op_alu<AluOp::kAdc>(L); break;
+    case 0x8E: op_alu_m<AluOp::kAdc>(); break;
+    case 0x8F: op_alu<AluOp::kAdc>(A); break;
+    case 0x90: op_alu<AluOp::kSub>(B); break;
+    case 0x91: op_alu<AluOp::kSub>(C); break;
+    case 0x92: op_alu<AluOp::kSub>(D); break;
+    case 0x93: op_alu<AluOp::kSub>(E); break;
+    case 0x94: op_alu<AluOp::kSub>(H); break;
+    case 0x95: op_alu<AluOp::kSub>(L); break;
+    case 0x96: op_alu_m<AluOp::kSub>(); break;
+    case 0x97: op_alu<AluOp::kSub>(A); break;
+    case 0x98: op_alu<AluOp::kSbb>(B); break;
+    case 0x99: op_alu<AluOp::kSbb>(C); break;
+    case 0x9A: op_alu<AluOp::kSbb>(D); break;
+    case 0x9B: op_alu<AluOp::kSbb>(E); break;
+    case 0x9C: op_alu<AluOp::kSbb>(H); break;
+    case 0x9D: op_alu<AluOp::kSbb>(L); break;
+    case 0x9E: op_alu_m<AluOp::kSbb>(); break;
+    case 0x9F: op_alu<AluOp::kSbb>(A); break;
+    case 0xA0: op_alu<AluOp::kAna>(B); break;
+    case 0xA1: op_alu<AluOp::kAna>(C); break;
+    case 0xA2: op_alu<AluOp::kAna>(D); break;
+    case 0xA3: op_alu<AluOp::kAna>(E); break;
+    case 0xA4: op_alu<AluOp::kAna>(H); break;
+    case 0xA5: op_alu<AluOp::kAna>(L); break;
+    case 0xA6: op_alu_m<AluOp::kAna>(); break;
+    case 0xA7: op_alu<AluOp::kAna>(A); break;
+    case 0xA8: op_alu<AluOp::kXra>(B); break;
+    case 0xA9: op_alu<AluOp::kXra>(C); break;
+    case 0xAA: op_alu<AluOp::kXra>(D); break;
+    case 0xAB: op_alu<AluOp::kXra>(E); break;
+    case 0xAC: op_alu<AluOp::kXra>(H); break;
+    case 0xAD: op_alu<AluOp::kXra>(L); break;
+    case 0xAE: op_alu_m<AluOp::kXra>(); break;
+    case 0xAF: op_alu<AluOp::kXra>(A); break;
+    case 0xB0: op_alu<AluOp::kOra>(B); break;
+    case 0xB1: op_alu<AluOp::kOra>(C); break;
+    case 0xB2: op_alu<AluOp::kOra>(D); break;
+    case 0xB3: op_alu<AluOp::kOra>(E); break;
+    case 0xB4: op_alu<AluOp::kOra>(H); break;
+    case 0xB5: op_alu<AluOp::kOra>(L); break;
+    case 0xB6: op_alu_m<AluOp::kOra>(); break;
+    case 0xB7: op_alu<AluOp::kOra>(A); break;
+    case 0xB8: op_alu<AluOp::kCmp>(B); break;
+    case 0xB9: op_alu<AluOp::kCmp>(C); break;
+    case 0xBA: op_alu<AluOp::kCmp>(D); break;
+    case 0xBB: op_alu<AluOp::kCmp>(E); break;
+    case 0xBC: op_alu<AluOp::kCmp>(H); break;
+    case 0xBD: op_alu<AluOp::kCmp>(L); break;
+    case 0xBE: op_alu_m<AluOp::kCmp>(); break;
+    case 0xBF: op_alu<AluOp::kCmp>(A); break;
     case 0xC0: op_ret(Zero == 0); break;
     case 0xC1: op_pop(B, C); break;
     case 0xC2: op_jump(Zero == 0); break;
     case 0xC3: op_jump(true); break;
     case 0xC4: op_call(Zero == 0); break;
     case 0xC5: op_push(B, C); break;
-    case 0xC6: op_alu(AluOp::kAdd, Operand(1)); break;
+    case 0xC6: op_alu_i<AluOp::kAdd>(); break;
     case 0xC7: op_rst(0); break;
     case 0xC8: op_ret(Zero == 1); break;
     case 0xC9: op_ret(true); break;
     case 0xCA: op_jump(Zero == 1); break;
     case 0xCC: op_call(Zero == 1); break;
     case 0xCD: op_call(true); break;
-    case 0xCE: op_alu(AluOp::kAdc, Operand(1)); break;
+    case 0xCE: op_alu_i<AluOp::kAdc>(); break;
     case 0xCF: op_rst(1); break;
     case 0xD0: op_ret(Car == 0); break;
     case 0xD1: op_pop(D, E); break;
@@ -262,13 +250,13 @@ int KitModel::exe(std::string_view opcd) {
     case 0xD3: op_out(); break;
     case 0xD4: op_call(Car == 0); break;
     case 0xD5: op_push(D, E); break;
-    case 0xD6: op_alu(AluOp::kSub, Operand(1)); break;
+    case 0xD6: op_alu_i<AluOp::kSub>(); break;
     case 0xD7: op_rst(2); break;
     case 0xD8: op_ret(Car == 1); break;
     case 0xDA: op_jump(Car == 1); break;
     case 0xDB: op_in(); break;
     case 0xDC: op_call(Car == 1); break;
-    case 0xDE: op_alu(AluOp::kSbb, Operand(1)); break;
+    case 0xDE: op_alu_i<AluOp::kSbb>(); break;
     case 0xDF: op_rst(3); break;
     case 0xE0: op_ret(Par == 0); break;
     case 0xE1: op_pop(H, L); break;
@@ -276,7 +264,7 @@ int KitModel::exe(std::string_view opcd) {
     case 0xE3: op_xthl(); break;
     case 0xE4: op_call(Par == 0); break;
     case 0xE5: op_push(H, L); break;
-    case 0xE6: op_alu(AluOp::kAna, Operand(1)); break;
+    case 0xE6: op_alu_i<AluOp::kAna>(); break;
     case 0xE7: op_rst(4); break;
     case 0xE8: op_ret(Par == 1); break;
     case 0xE9: op_pchl(); break;
@@ -284,7 +272,7 @@ int KitModel::exe(std::string_view opcd) {
     case 0xEB: op_xchg(); break;
     case 0xEC: op_call(Par == 1); break;
     case 0xED: op_pause(); break;
-    case 0xEE: op_alu(AluOp::kXra, Operand(1)); break;
+    case 0xEE: op_alu_i<AluOp::kXra>(); break;
     case 0xEF: op_rst(5); break;
     case 0xF0: op_ret(Sign == 0); break;
     case 0xF1: op_pop_psw(); break;
@@ -292,7 +280,7 @@ int KitModel::exe(std::string_view opcd) {
     case 0xF3: op_nop(); break;
     case 0xF4: op_call(Sign == 0); break;
     case 0xF5: op_push_psw(); break;
-    case 0xF6: op_alu(AluOp::kOra, Operand(1)); break;
+    case 0xF6: op_alu_i<AluOp::kOra>(); break;
     case 0xF7: op_rst(6); break;
     case 0xF8: op_ret(Sign == 1); break;
     case 0xF9: op_sphl(); break;
@@ -300,11 +288,10 @@ int KitModel::exe(std::string_view opcd) {
     case 0xFB: op_nop(); break;
     case 0xFC: op_call(Sign == 1); break;
     case 0xFD: op_mark(); break;
-    case 0xFE: op_alu(AluOp::kCmp, Operand(1)); break;
+    case 0xFE: op_alu_i<AluOp::kCmp>(); break;
     case 0xFF: op_rst(7); break;
     default: Undefined(); break;
   }
-  return op;
 }
 
 // Dat widens the address as Tohexadecimal4D does: past FFFFh the operand
@@ -345,9 +332,15 @@ void KitModel::PairChars(std::string_view hi, std::string_view lo, char out[4]) 
   std::memcpy(out, &word, 4);
 }
 
+int32_t KitModel::ValueOfOther(uint64_t word) {
+  ShortText text;
+  text.set_word(word);
+  return text.empty() ? 0 : Hexconverter::Tointeger(text.view());
+}
+
 ShortText KitModel::getMdat() { return LoadAt(PairWord(H, L)); }
 
-void KitModel::SetMdat(std::string_view dat) { SaveAt(PairWord(H, L), dat); }
+void KitModel::SetMdat(const ShortText& dat) { SaveAt(PairWord(H, L), dat); }
 
 void KitModel::Undefined() {
   board_.Error("03", "\nError: Hexcode error at : " + Hexconverter::Tohexadecimal4D(pointer));

@@ -37,6 +37,14 @@
 
 class Exicuter;
 
+// Natively, the busiest instructions have a path of their own for their
+// common case; the page keeps the one general path each, for its size.
+#if defined(__EMSCRIPTEN__)
+#define KIT85_FAST_PATHS 0
+#else
+#define KIT85_FAST_PATHS 1
+#endif
+
 // Short texts are put together as words (see AddressChars and PairChars).
 static_assert(std::endian::native == std::endian::little, "texts are put together a word at a time");
 
@@ -52,8 +60,9 @@ class KitModelBoard {
   // byte); the second form leaves two characters in `out`.
   std::string_view Load(std::string_view address, char (&out)[2]) { return dat_.Load(address, out); }
   uint16_t LoadWord(uint16_t cell) { return dat_.LoadWord(cell); }
+  bool LoadTwoWords(uint16_t cell, uint32_t& words) const { return dat_.LoadTwoWords(cell, words); }
   void Save(std::string_view address, std::string_view text) { dat_.save(address, text); }
-  void SaveCell(uint16_t cell, std::string_view text) { dat_.SaveCell(cell, text); }
+  void SaveCell(uint16_t cell, const ShortText& text) { dat_.SaveCell(cell, text); }
 
   // Port `port` (0 to 255) is about to be written.
   void BeforePortWrite(int port);
@@ -100,11 +109,27 @@ class KitModel : public FlagBits {
 
   // Executes the instruction whose opcode text is `opcd`, at pointer.
   // Returns the opcode byte it decoded, -1 for a text that names no byte.
-  int exe(std::string_view opcd);
+  // The text is decoded where the run loop calls this, so that the
+  // instruction's own work is one jump away.
+  int exe(std::string_view opcd) {
+    if (opcd.size() == 2) {
+      uint16_t chars;
+      std::memcpy(&chars, opcd.data(), 2);
+      const int entry = decode_[chars];
+      if (entry >= 0) {
+        const int op = entry & 0xFF;
+        next_ = pointer + (entry >> 8);
+        Execute(op);
+        return op;
+      }
+    }
+    Undefined();
+    return -1;
+  }
 
   // The memory operand M: the cell addressed by H and L.
   ShortText getMdat();
-  void SetMdat(std::string_view dat);
+  void SetMdat(const ShortText& dat);
 
   // Arithmetic primitives.
   ShortText Add(int32_t op1, int32_t op2, int32_t icar);
@@ -141,13 +166,13 @@ class KitModel : public FlagBits {
   // The same for a register's text, straight from its word.
   static int32_t ValueOfReg(const ShortText& text) {
     const uint64_t w = text.word();
-    switch (text.size()) {
-      case 2: return ValueOfWord2(static_cast<uint32_t>(w & 0xFFFF));
-      case 1: return Hexconverter::equiNum(static_cast<char>(w & 0xFF));
-      case 0: return 0;
-      default: return Hexconverter::Tointeger(text.view());
-    }
+    if (text.size() == 2) return ValueOfWord2(static_cast<uint32_t>(w & 0xFFFF));
+    if (text.size() == 1) return Hexconverter::equiNum(static_cast<char>(w & 0xFF));
+    return ValueOfOther(w);
   }
+  // ValueOfReg of a text of another length than one or two, given as its
+  // word (see ShortText::word).
+  [[gnu::noinline]] static int32_t ValueOfOther(uint64_t word);
   // Tohexadecimal4D without the detour through the short form, for the
   // addresses of every fetch.
   static std::string AddressText(int32_t v) {
@@ -201,6 +226,16 @@ class KitModel : public FlagBits {
  private:
   KitModelBoard board_;
 
+  // Every two-character opcode text, as the word of its characters (the
+  // first in the low byte): its byte and, above it, the instruction's
+  // length; -1 for a text that is not two uppercase hexadecimal digits.
+  // Filled when the program starts (dispatch.cpp), so that the page
+  // carries no copy of it; nothing executes before main.
+  static int16_t decode_[0x10000];
+  static const bool decodeFilled_;
+  static bool FillDecoder();
+  // The instruction of opcode byte `op`, with next_ set.
+  void Execute(int op);
   void Undefined();
   // Error 06: a return or DAD SP found its stack empty. Nothing else changes.
   void StackEmpty();
@@ -221,6 +256,12 @@ class KitModel : public FlagBits {
   // The 16-bit operand as four characters in one word: operand byte 2,
   // then operand byte 1 (read first).
   uint32_t TargetWord() {
+#if KIT85_FAST_PATHS
+    // Both cells at once where both hold two characters.
+    uint32_t both;
+    if (static_cast<uint32_t>(pointer) < 0xFFFE && board_.LoadTwoWords(static_cast<uint16_t>(pointer + 1), both))
+      return both >> 16 | both << 16;
+#endif
     const uint32_t low = OperandWord(1);
     const uint32_t high = OperandWord(2);
     return high | low << 16;
@@ -237,7 +278,7 @@ class KitModel : public FlagBits {
     return LoadAtText(address);
   }
   ShortText LoadAtText(uint32_t address);
-  void SaveAt(uint32_t address, std::string_view text) {
+  void SaveAt(uint32_t address, const ShortText& text) {
     const int32_t cell = CellOfWord(address);
     if (cell >= 0) {
       board_.SaveCell(static_cast<uint16_t>(cell), text);
@@ -277,10 +318,21 @@ class KitModel : public FlagBits {
   void op_xchg();
   // arithmetic.inl
   enum class AluOp { kAdd, kAdc, kSub, kSbb, kAna, kXra, kOra, kCmp };
-  void op_alu(AluOp op, const ShortText& operand);
+  template <AluOp kOp>
+  void op_alu(ShortText operand);
+  [[gnu::noinline]] void op_alu_any(AluOp op, ShortText operand);
+  template <AluOp kOp>
+  void op_alu_m() { op_alu<kOp>(getMdat()); }
+  template <AluOp kOp>
+  void op_alu_i() { op_alu<kOp>(Operand(1)); }
+  // The flags of a logical operation's result `v` (its low eight bits)
+  // with AxCy as given, and the result's text.
+  ShortText LogicResult(uint32_t v, int32_t axcy);
   void op_inr(ShortText& r);
+  [[gnu::noinline]] void op_inr_any(ShortText& r);
   void op_inr_m();
   void op_dcr(ShortText& r);
+  [[gnu::noinline]] void op_dcr_any(ShortText& r);
   void op_dcr_m();
   void op_inx(ShortText& hi, ShortText& lo);
   void op_dcx(ShortText& hi, ShortText& lo);

@@ -11,6 +11,7 @@
 // Results come back in the form the conversions give them, often one digit
 // ("5"); only a carry or a borrow gives two characters.
 #include <cassert>
+#include <cstddef>
 
 #include "kitcpu/kit_model.h"
 
@@ -43,46 +44,139 @@ std::string Widen4(std::string t) {
   return t;
 }
 
-}  // namespace
-
-ShortText KitModel::Add(int32_t op1, int32_t op2, int32_t icar) {
-  // The instructions pass byte values and a carry of 0 or 1.
-  assert(op1 >= 0 && op1 <= 0xFF && op2 >= 0 && op2 <= 0xFF && (icar == 0 || icar == 1));
+// The rules of Add and Sub at length, for any values: the result tables
+// below are filled from them, and values that are not bytes take them.
+[[gnu::noinline]] ShortText AddAnyValues(FlagBits& f, int32_t op1, int32_t op2, int32_t icar) {
   const int32_t sum = op1 + op2 + icar;
-  Car = sum >= 256 ? 1 : 0;
-  Sign = sum < 0 ? 1 : 0;
-  Zero = sum == 0 ? 1 : 0;
-  AxCy = LowDigit(op1) + LowDigit(op2) + icar >= 16 ? 1 : 0;
-  Par = BinConvert::findparity(sum);
+  f.Car = sum >= 256 ? 1 : 0;
+  f.Sign = sum < 0 ? 1 : 0;
+  f.Zero = sum == 0 ? 1 : 0;
+  f.AxCy = LowDigit(op1) + LowDigit(op2) + icar >= 16 ? 1 : 0;
+  f.Par = BinConvert::findparity(sum);
   // With a carry, the second and third characters of the three-digit sum:
   // the low byte.
-  if (sum >= 0 && sum < 256) return ByteText(sum);
-  if (sum >= 256 && sum < 0x1000) return TwoDigits(sum & 0xFF);
-  return LongText(sum, Car);
+  if (sum >= 0 && sum < 256) return KitModel::ByteText(sum);
+  if (sum >= 256 && sum < 0x1000) return KitModel::TwoDigits(sum & 0xFF);
+  return LongText(sum, f.Car);
 }
 
-ShortText KitModel::Sub(int32_t op1, int32_t op2, int32_t icar) {
-  assert(op1 >= 0 && op1 <= 0xFF && op2 >= 0 && op2 <= 0xFF && (icar == 0 || icar == 1));
+[[gnu::noinline]] ShortText SubAnyValues(FlagBits& f, int32_t op1, int32_t op2, int32_t icar) {
   const int32_t d = op1 - op2 - icar;
   int32_t m;
   if (d < 0) {
-    Sign = 1;
-    Car = 1;
+    f.Sign = 1;
+    f.Car = 1;
     m = -d;
   } else {
-    Sign = 0;
-    Car = 0;
+    f.Sign = 0;
+    f.Car = 0;
     m = d;
   }
-  Zero = m == 0 ? 1 : 0;
-  Par = BinConvert::findparity(m);
-  AxCy = LowDigit(op1) - icar - LowDigit(op2) < 0 ? 1 : 0;
+  f.Zero = m == 0 ? 1 : 0;
+  f.Par = BinConvert::findparity(m);
+  f.AxCy = LowDigit(op1) - icar - LowDigit(op2) < 0 ? 1 : 0;
   // With a borrow, the two's complement of the magnitude's low eight bits
   // (the bits inverted, plus one), widened to two characters: a low byte
   // of 00 gives "100", which widens to "00".
-  if (Car == 1) return TwoDigits((256 - (m & 0xFF)) & 0xFF);
-  if (m < 256) return ByteText(m);
+  if (f.Car == 1) return KitModel::TwoDigits((256 - (m & 0xFF)) & 0xFF);
+  if (m < 256) return KitModel::ByteText(m);
   return LongText(m, 0);
+}
+
+// What a byte result sets: Sign, Zero, a place for AxCy and Par as they
+// lie in FlagBits, then Car, and the result's text as a ShortText word.
+struct ByteResult {
+  int32_t flags[4];
+  int32_t car;
+  uint64_t text;
+};
+
+static_assert(offsetof(FlagBits, Sign) == 0 && offsetof(FlagBits, Zero) == 4 && offsetof(FlagBits, AxCy) == 8 &&
+              offsetof(FlagBits, Par) == 12 && offsetof(FlagBits, Car) == 16);
+
+// Every result of two byte values and a carry of 0 or 1: Add's by the sum
+// (0 to 511), Sub's by the difference plus 256 (-256 to 255). AxCy depends
+// on the operands' low digits, so the instructions work it out themselves.
+// Filled at start-up, so that the page carries no copy.
+struct ByteResults {
+  ByteResult add[512];
+  ByteResult sub[512];
+  ByteResults() {
+    const auto keep = [](ByteResult& r, const FlagBits& f, const ShortText& t) {
+      r.flags[0] = f.Sign;
+      r.flags[1] = f.Zero;
+      r.flags[2] = 0;
+      r.flags[3] = f.Par;
+      r.car = f.Car;
+      r.text = t.word();
+    };
+    for (int32_t sum = 0; sum < 512; ++sum) {
+      FlagBits f;
+      const int32_t op1 = sum < 256 ? sum : 255;
+      const ShortText t = AddAnyValues(f, op1, sum - op1, 0);
+      keep(add[sum], f, t);
+    }
+    for (int32_t d = -256; d < 256; ++d) {
+      FlagBits f;
+      const ShortText t = d >= 0 ? SubAnyValues(f, d, 0, 0) : SubAnyValues(f, 0, -d - 1, 1);
+      keep(sub[d + 256], f, t);
+    }
+  }
+};
+const ByteResults kResults;
+
+// Sets the flags of a byte result, with AxCy as given.
+inline void SetFlags(FlagBits& f, const ByteResult& r, int32_t axcy) {
+  std::memcpy(reinterpret_cast<char*>(&f), r.flags, sizeof r.flags);
+  f.Car = r.car;
+  f.AxCy = axcy;
+}
+
+inline ShortText TextOfWord(uint64_t word) {
+  ShortText t;
+  t.set_word(word);
+  return t;
+}
+
+// Two byte values and a carry of 0 or 1: the case of every instruction.
+inline bool ByteOperands(int32_t op1, int32_t op2, int32_t icar) {
+  return (static_cast<uint32_t>(op1) | static_cast<uint32_t>(op2)) < 256 && static_cast<uint32_t>(icar) < 2;
+}
+
+// Add and Sub of two byte values and a carry of 0 or 1, unchecked.
+inline ShortText AddBytes(FlagBits& f, int32_t op1, int32_t op2, int32_t icar) {
+  const ByteResult& r = kResults.add[op1 + op2 + icar];
+  SetFlags(f, r, (op1 & 15) + (op2 & 15) + icar >= 16 ? 1 : 0);
+  return TextOfWord(r.text);
+}
+
+inline ShortText SubBytes(FlagBits& f, int32_t op1, int32_t op2, int32_t icar) {
+  const ByteResult& r = kResults.sub[op1 - op2 - icar + 256];
+  SetFlags(f, r, (op1 & 15) - icar - (op2 & 15) < 0 ? 1 : 0);
+  return TextOfWord(r.text);
+}
+
+}  // namespace
+
+ShortText KitModel::Add(int32_t op1, int32_t op2, int32_t icar) {
+  if (!ByteOperands(op1, op2, icar)) [[unlikely]]
+    return AddAnyValues(*this, op1, op2, icar);
+  return AddBytes(*this, op1, op2, icar);
+}
+
+ShortText KitModel::Sub(int32_t op1, int32_t op2, int32_t icar) {
+  if (!ByteOperands(op1, op2, icar)) [[unlikely]]
+    return SubAnyValues(*this, op1, op2, icar);
+  return SubBytes(*this, op1, op2, icar);
+}
+
+// The logical operations' flags but AxCy are those of an addition whose
+// sum is their result (Sign and Car 0, Zero and Par of the eight bits),
+// and so is their text (the short form).
+ShortText KitModel::LogicResult(uint32_t v, int32_t axcy) {
+  const ByteResult& r = kResults.add[v & 0xFF];
+  SetFlags(*this, r, axcy);
+  return TextOfWord(r.text);
 }
 
 void KitModel::DAA() {

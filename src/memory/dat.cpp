@@ -148,6 +148,18 @@ void Dat::SaveShort(uint16_t cell, std::string_view value) {
   SaveWord(cell, Widened(value));
 }
 
+void Dat::Tell(uint16_t cell, uint16_t text) {
+  char value[2];
+  std::memcpy(value, &text, 2);
+  observer_->BeforeCellWrite(cell, StateOf(cell), std::string_view(value, 2));
+}
+
+void Dat::Hold(uint16_t cell) {
+  cells_[cell].held = 1;
+  held_[heldCount_++] = cell;
+  store_.CellsHeld();
+}
+
 void Dat::SaveEntry(std::string_view key, std::string_view value) {
   if (observer_ != nullptr) observer_->BeforeEntryWrite(key, value);
   store_.SetString(key, value);

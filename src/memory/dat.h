@@ -18,6 +18,7 @@
 // length) stays the store's alone: the array only says that it is there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -27,6 +28,7 @@
 
 #include "engine/pref_store.h"
 #include "text/hexconverter.h"
+#include "text/short_text.h"
 
 // What a regular cell holds: no entry (it reads "00"), a text of two
 // characters, or another entry, which only the store holds.
@@ -50,6 +52,10 @@ class CellObserver {
   virtual void BeforeEntryWrite(std::string_view key, std::string_view value) = 0;
   // Every entry of the store is about to be deleted.
   virtual void BeforeDeleteAll() = 0;
+  // False: a write that leaves a regular cell's two characters as they
+  // are is not told (a journal of changes has nothing to keep of it).
+  // Asked once, when the observer is set.
+  virtual bool HearsUnchangedCells() const { return true; }
 };
 
 class Dat final : public engine::HeldCells {
@@ -65,7 +71,10 @@ class Dat final : public engine::HeldCells {
   void SetErrorDisplay(ErrorDisplay* errors) { errors_ = errors; }
   engine::PrefStore& store() { return store_; }
   // The debugger's journal of cell changes; nullptr: none.
-  void SetObserver(CellObserver* observer) { observer_ = observer; }
+  void SetObserver(CellObserver* observer) {
+    observer_ = observer;
+    quietUnchanged_ = observer != nullptr && !observer->HearsUnchangedCells();
+  }
 
   // Stores a byte text: one character gets a leading "0", an empty text
   // becomes "00". A text of three or more characters shows error 04 and
@@ -81,22 +90,22 @@ class Dat final : public engine::HeldCells {
       SaveShort(cell, value);
     }
   }
+  // The same for a register's text.
+  void SaveCell(uint16_t cell, const ShortText& value) {
+    if (value.size() <= 2) {
+      SaveWord(cell, value.Widened2());
+    } else {
+      SaveShort(cell, value.view());
+    }
+  }
   // Two characters into regular cell `cell`, as one word (the first in the
   // low byte).
   void SaveWord(uint16_t cell, uint16_t text) {
     Cell& c = cells_[cell];
-    if (observer_ != nullptr) {
-      char value[2];
-      std::memcpy(value, &text, 2);
-      observer_->BeforeCellWrite(cell, StateOf(cell), std::string_view(value, 2));
-    }
+    if (observer_ != nullptr && !(quietUnchanged_ && c.kind == CellState::kText && c.text == text)) Tell(cell, text);
     c.text = text;
     c.kind = CellState::kText;
-    if (!c.held) {
-      c.held = 1;
-      held_[heldCount_++] = cell;
-      store_.CellsHeld();
-    }
+    if (!c.held) Hold(cell);
   }
 
   // The two-character text of the cell; creates a missing entry as "00".
@@ -132,6 +141,19 @@ class Dat final : public engine::HeldCells {
     if (c.kind == CellState::kText) return c.text;
     return LoadWordSlow(cell);
   }
+  // The two characters of regular cells `cell` and `cell` + 1 (`cell` at
+  // most FFFEh) as one word, the first cell's in the low half, when both
+  // hold texts of two characters; false, creating nothing, otherwise.
+  bool LoadTwoWords(uint16_t cell, uint32_t& words) const {
+    static_assert(sizeof(Cell) == 4 && offsetof(Cell, kind) == 2, "two cells are read as one word");
+    constexpr uint64_t kKinds = uint64_t{0xFF} << 48 | uint64_t{0xFF} << 16;
+    constexpr uint64_t kTexts = uint64_t{CellState::kText} << 48 | uint64_t{CellState::kText} << 16;
+    uint64_t two;
+    std::memcpy(&two, &cells_[cell], 8);
+    if ((two & kKinds) != kTexts) return false;
+    words = static_cast<uint32_t>(two & 0xFFFF) | (static_cast<uint32_t>(two >> 16) & 0xFFFF0000u);
+    return true;
+  }
   // Fills size + 1 cells from startadrs on with "FF" (nothing for a
   // negative size). Addresses past FFFFh land on cell 0000.
   void allocatemem(std::string_view startadrs, int32_t size);
@@ -160,6 +182,10 @@ class Dat final : public engine::HeldCells {
 
   void allocatesinglemem(std::string_view memadress, std::string_view Datq) { save(memadress, Datq); }
   void SaveShort(uint16_t cell, std::string_view value);
+  // The observer told of a write of `text` into `cell`, before it.
+  void Tell(uint16_t cell, uint16_t text);
+  // The first write since the store took the cells: held for it.
+  void Hold(uint16_t cell);
   uint16_t LoadWordSlow(uint16_t cell);
   void Take(uint16_t cell, const engine::PrefEntry* e);
   // An entry outside the regular cells, straight in the store.
@@ -174,5 +200,6 @@ class Dat final : public engine::HeldCells {
   uint32_t heldCount_ = 0;
   ErrorDisplay* errors_ = nullptr;
   CellObserver* observer_ = nullptr;
+  bool quietUnchanged_ = false;  // the observer hears only changes
   bool store_gone_ = false;
 };
