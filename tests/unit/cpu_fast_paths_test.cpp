@@ -3,6 +3,7 @@
 // a byte's hex text is the plain conversion.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -78,20 +79,29 @@ TEST(CpuFastPaths, HexTextOfEveryValueAroundTheByteRange) {
 
 // Every byte sum and difference against the general conversions: the hex
 // text of the sum (its low byte after a carry), the two's complement of
-// the magnitude of a negative difference widened to two characters.
+// the magnitude of a negative difference widened to two characters; and
+// the flags by the kit's rules (Sign, Zero, AxCy, Par, Car), which the
+// instructions take from tables filled at start-up.
 TEST(CpuFastPaths, ByteResultsOfAddAndSubAreTheGeneralConversions) {
   Kit kit;
   Exicuter& cpu = kit.cpu();
+  const auto flags = [&cpu] { return std::array<int32_t, 5>{cpu.Sign, cpu.Zero, cpu.AxCy, cpu.Par, cpu.Car}; };
+  const auto even = [](int32_t v) { return __builtin_popcount(static_cast<unsigned>(v)) % 2 == 0 ? 1 : 0; };
   for (int32_t a = 0; a < 256; ++a) {
     for (int32_t b = 0; b < 256; ++b) {
       for (int32_t c = 0; c < 2; ++c) {
         const int32_t sum = a + b + c;
         const std::string t = Hexconverter::Tohexadecimal(sum);
         ASSERT_EQ(cpu.Add(a, b, c), sum >= 256 ? t.substr(1, 2) : t) << a << "+" << b << "+" << c;
+        const std::array<int32_t, 5> added = {0, sum == 0, (a & 15) + (b & 15) + c >= 16, even(sum), sum >= 256};
+        ASSERT_EQ(flags(), added) << a << "+" << b << "+" << c;
         const int32_t d = a - b - c;
         const std::string want = d >= 0 ? Hexconverter::Tohexadecimal(d)
                                         : Hexconverter::hexformatter2d(Hexconverter::Tohexadecimal(256 - ((-d) & 0xFF)));
         ASSERT_EQ(cpu.Sub(a, b, c), want) << a << "-" << b << "-" << c;
+        const int32_t m = d < 0 ? -d : d;
+        const std::array<int32_t, 5> subtracted = {d < 0, m == 0, (a & 15) - c - (b & 15) < 0, even(m), d < 0};
+        ASSERT_EQ(flags(), subtracted) << a << "-" << b << "-" << c;
       }
     }
   }
