@@ -108,7 +108,7 @@ std::string Debugger::ViewJson(uint16_t page) const {
 }
 
 bool Debugger::Command(std::string_view op, std::string_view arg) {
-  chained_ = false;
+  chain_.chained = false;
   uint16_t a = 0;
   if (op == "back") {
     int n = 0;

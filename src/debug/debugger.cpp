@@ -77,6 +77,9 @@ Debugger::Debugger(Exicuter& x, Display& d, Dat& dat, engine::PrefStore& store)
       monitorWord_((exactBytes_ + modelBytes_) / 4),
       flagWord_((exactBytes_ + modelBytes_ + monitorBytes_) / 4) {
   assert(KitModelState::RunStepLayout(kitWord_, monitorWord_, flagWord_));
+  chain_.model = &model_;
+  chain_.history = &history_;
+  chain_.hooks = this;
 }
 
 ModelState& Debugger::Model() {
@@ -94,7 +97,7 @@ void Debugger::Say(std::string text) {
 }
 
 void Debugger::SetRecording(bool on) {
-  chained_ = false;
+  chain_.chained = false;
   recording_ = on;
   if (!on) history_.Clear();
 }
@@ -144,7 +147,7 @@ void Debugger::BeforeQuickStep() {
   // change, the kit model's part cannot (the texts and the pointer only
   // mirror the registers, and a step back mirrors them again), so it is the
   // newest step's.
-  chained_ = false;
+  chain_.chained = false;
   exactPartKept_ = false;
   exactInBoth_ = false;
   if (history_.empty() || !lastKitPartKept_) {
@@ -183,13 +186,13 @@ bool Debugger::BeforeRunStepAfter(int previous) {
   // The run's steps one after the other: the newest step is the one
   // before, nothing stops here, and only what its instruction changes is
   // looked at.
-  if (chained_ && previous >= 0 && model_.OpenChainedStep(history_, previous)) return true;
+  if (chain_.chained && previous >= 0 && model_.OpenChainedStep(history_, previous)) return true;
   return RunStep();
 }
 
 __attribute__((noinline)) bool Debugger::RunStep() {
   lastKitPartKept_ = false;
-  chained_ = false;
+  chain_.chained = false;
   monitorTouched_ = false;
   // No breakpoint, target or skip: nothing to look at the counter for.
   if (Debugger::NeedsEveryStep()) {
@@ -217,12 +220,12 @@ bool Debugger::OpenRunStep() {
   newestMonitorWide_ = false;
   // The next run step may follow this one directly, without a look at the
   // counter: nothing sets a breakpoint or a stop during an instruction.
-  chained_ = !Debugger::NeedsEveryStep();
+  chain_.chained = !Debugger::NeedsEveryStep();
   return true;
 }
 
 void Debugger::BeforeSingleStep() {
-  chained_ = false;
+  chain_.chained = false;
   changed_.fill(0);
   // A message of the debugger's stands until the kit moves on.
   if (!message_.empty()) Say("");
@@ -236,7 +239,7 @@ void Debugger::BeforeSingleStep() {
 }
 
 void Debugger::SessionStarted() {
-  chained_ = false;
+  chain_.chained = false;
   if (!message_.empty()) Say("");
   history_.Clear();
   resumable_ = false;
@@ -261,7 +264,7 @@ void Debugger::ConsoleDropping(std::string_view line) {
 
 void Debugger::BeforePortWrite(int port) {
   // The panel's ports change the monitor's fields.
-  if (port == 0x18 || port == 0x19) chained_ = false;
+  if (port == 0x18 || port == 0x19) chain_.chained = false;
   if (!Journaling()) return;
   const std::optional<std::string>& old = x_.port_address[static_cast<std::size_t>(port & 0xFF)];
   history_.Port(static_cast<uint8_t>(port), old.has_value(), old ? std::string_view(*old) : std::string_view());
@@ -317,7 +320,7 @@ void Debugger::BeforeEntryWrite(std::string_view key, std::string_view value) {
 }
 
 void Debugger::BeforeDeleteAll() {
-  chained_ = false;
+  chain_.chained = false;
   history_.Clear();
   breakpoints_.Forget();
   resumable_ = false;
@@ -342,7 +345,7 @@ void Debugger::ShowSingleStepLabels() {
 }
 
 void Debugger::StopHere() {
-  chained_ = false;
+  chain_.chained = false;
   x_.RunExecute = false;
   // EXEC continues from here; GO first starts a new run.
   x_.gochk = false;
@@ -359,7 +362,7 @@ void Debugger::StopHere() {
 }
 
 void Debugger::Resume(bool skipFirst) {
-  chained_ = false;
+  chain_.chained = false;
   resumable_ = false;
   skipNext_ = skipFirst;
   changed_.fill(0);
@@ -437,7 +440,7 @@ bool Debugger::RunTo(uint16_t address) {
 }
 
 bool Debugger::SetRegister(std::string_view name, std::string_view value) {
-  chained_ = false;
+  chain_.chained = false;
   if (x_.RunExecute) {
     Say("Registers can be changed between steps, not during a run.");
     return false;
@@ -603,7 +606,7 @@ void Debugger::FlushConsole() {
 }
 
 void Debugger::UndoNewest(bool& single) {
-  chained_ = false;
+  chain_.chained = false;
   state_.resize(history_.stateBytes());
   wideModel_.clear();
   wideMonitor_.clear();

@@ -55,7 +55,7 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   void Start() override;
   // Once a frame: whatever runs between two frames (a key, a script line)
   // may change any part of the state.
-  void Update() override { chained_ = false; }
+  void Update() override { chain_.chained = false; }
 
   Breakpoints& breakpoints() { return breakpoints_; }
   const Breakpoints& breakpoints() const { return breakpoints_; }
@@ -113,6 +113,7 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   void BeforeQuickStep() override;
   bool BeforeRunStep() override;
   bool BeforeRunStepAfter(int previous) override;
+  RunSteps RunStepsAfter() override { return {KitModelState::ChainedRunSteps(), &chain_}; }
   void BeforeSingleStep() override;
   void SessionStarted() override;
   bool ContinueRun() override;
@@ -201,11 +202,11 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   // port 18h or 19h), or that step's were wide.
   bool monitorTouched_ = false;
   bool newestMonitorWide_ = false;
-  // The newest step was opened by a kit run step, in the kit's model with
-  // the exact part kept and a state that packs, no breakpoint or stop is
-  // set, and nothing but that step's instruction may have run since, nor
-  // an OUT to the panel's ports (every other call clears it).
-  bool chained_ = false;
+  // chained: the newest step was opened by a kit run step, in the kit's
+  // model with the exact part kept and a state that packs, no breakpoint
+  // or stop is set, and nothing but that step's instruction may have run
+  // since, nor an OUT to the panel's ports (every other call clears it).
+  KitModelState::ChainedRun chain_;
   // Where the kit model's part, the monitor's and the flags word start,
   // in words.
   const std::size_t kitWord_, monitorWord_, flagWord_;

@@ -89,6 +89,7 @@ void History::OpenEntrySlow(uint64_t changed, const uint8_t* words, std::size_t 
     // moves back, the history is emptied or the head moves back.
     const uint64_t wrap = (head_ | (journal_.size() - 1)) + 1;
     directLimit_ = std::min<uint64_t>(JournalStart(0) + journal_.size() - kSlack, wrap);
+    directBase_ = reinterpret_cast<uintptr_t>(&journal_[0]) - (wrap - journal_.size());
   }
 }
 
@@ -150,7 +151,11 @@ bool History::ReserveSlow(std::size_t n) {
   if (count_ == 0) return false;
   n += kSlack;
   const uint64_t need = head_ + n - JournalStart(0);
-  if (need > journal_.size() && journal_.size() < maxJournal_) Grow(journal_, need, maxJournal_, JournalStart(0), head_);
+  if (need > journal_.size() && journal_.size() < maxJournal_) {
+    Grow(journal_, need, maxJournal_, JournalStart(0), head_);
+    // The ring has moved: the next state entry finds room anew.
+    directLimit_ = 0;
+  }
   while (count_ > 1 && head_ + n - JournalStart(0) > journal_.size()) DropOldest();
   if (head_ + n - JournalStart(0) > journal_.size()) {
     // The newest step's own journal is larger than the ring: it cannot be

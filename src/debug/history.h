@@ -130,21 +130,28 @@ class History {
 #endif
     return mask;
   }
-  uint8_t* EntryFor(uint8_t* scratch) {
-    return head_ + kMaxEntry <= directLimit_ ? &journal_[head_ & (journal_.size() - 1)] : scratch;
-  }
+  uint8_t* EntryFor(uint8_t* scratch) { return Direct() ? DirectEntry() : scratch; }
   void OpenEntry(uint8_t* entry, const uint8_t* scratch, uint64_t changed, std::size_t count) {
     if (entry != scratch) {
-      entry[0] = static_cast<uint8_t>(Delta::kState);
-      std::memcpy(entry + 1, &changed, 8);
-      head_ += kStateHead + 4 * count;
-      // The ring is written in order: ask for the lines a few steps ahead
-      // before they are needed (past the ring's end, a hint that does no
-      // harm).
-      __builtin_prefetch(entry + 512, 1);
+      OpenDirect(entry, entry + kStateHead + 4 * count, changed);
     } else {
       OpenEntrySlow(changed, scratch + kStateHead, count);
+      AddStep();
     }
+  }
+  // EntryFor and OpenEntry where the entry goes straight into the ring,
+  // which it may when Direct(): at DirectEntry(), the old words from
+  // kStateHead on up to `end`.
+  bool Direct() const { return head_ + kMaxEntry <= directLimit_; }
+  uint8_t* DirectEntry() const { return reinterpret_cast<uint8_t*>(directBase_ + head_); }
+  void OpenDirect(uint8_t* entry, const uint8_t* end, uint64_t changed) {
+    entry[0] = static_cast<uint8_t>(Delta::kState);
+    std::memcpy(entry + 1, &changed, 8);
+    head_ = reinterpret_cast<uintptr_t>(end) - directBase_;
+    // The ring is written in order: ask for the lines a few steps ahead
+    // before they are needed (past the ring's end, a hint that does no
+    // harm).
+    __builtin_prefetch(entry + 512, 1);
     AddStep();
   }
   void Clear();
@@ -213,6 +220,10 @@ class History {
   // straight into the ring: the room Reserve would find, short of the
   // ring's end. Only ever too low (0 where it is not known).
   uint64_t directLimit_ = 0;
+  // Where journal position 0 would be, were the ring laid out without end
+  // from the part that holds the positions below directLimit_: the ring's
+  // byte at position p < directLimit_ is at directBase_ + p.
+  uintptr_t directBase_ = 0;
   // Makes room for n more journal bytes; false when the newest step alone
   // would not fit (the history has been cleared).
   bool Reserve(std::size_t n) {

@@ -495,34 +495,11 @@ bool KitModelState::RunStepLayout(std::size_t at, std::size_t monitorAt, std::si
   return at == kChainedKitAt * 4 && monitorAt == kChainedMonitorAt && flagsAt == kChainedMonitorAt + 8;
 }
 
-// One function for each instruction's fields: what they do not name
-// costs nothing at all.
-template <uint32_t kFields>
-bool KitModelState::OpenChainedAs(const KitModelState& state, History& history) {
-  return state.OpenStepWords(kFields, history);
-}
-
-template <std::size_t... kOps>
-constexpr std::array<KitModelState::ChainedOpen, 256> KitModelState::ChainedTable(std::index_sequence<kOps...>) {
-  return {{((KitWrites(static_cast<int>(kOps)) & kAnything) != 0
-                ? nullptr
-                : &KitModelState::OpenChainedAs<KitWrites(static_cast<int>(kOps)) & ~uint32_t{kAnything}>)...}};
-}
-
 bool KitModelState::OpenChainedStep(History& history, int op) const {
-#if defined(__EMSCRIPTEN__)
-  // The page takes the fields as they come: one copy of the words' code
-  // instead of one for each set of fields, some 2 KB of its download.
   const uint32_t fields = Writes(op);
   if ((fields & kAnything) != 0) return false;
   return OpenStepWordsOf(fields, history);
-#else
-  static constexpr std::array<ChainedOpen, 256> kOpen = ChainedTable(std::make_index_sequence<256>{});
-  if (static_cast<unsigned>(op) >= 256 || kOpen[static_cast<std::size_t>(op)] == nullptr) return false;
-  return kOpen[static_cast<std::size_t>(op)](*this, history);
-#endif
 }
-
 
 bool KitModelState::OpenRunStep(History& history, const MonitorState& monitor) const {
   constexpr std::size_t at = kChainedKitAt * 4, monitorAt = kChainedMonitorAt, flagsAt = monitorAt + 8;
@@ -551,10 +528,9 @@ bool KitModelState::OpenRunStep(History& history, const MonitorState& monitor) c
   return true;
 }
 
-inline bool KitModelState::OpenStepWords(uint32_t fields, History& history) const {
+inline bool KitModelState::StepWords(uint32_t fields, uint32_t* const newest, uint8_t*& out, uint64_t& changedWords) const {
   constexpr std::size_t at = kChainedKitAt * 4, monitorAt = kChainedMonitorAt;
   const Exicuter& x = x_;
-  uint32_t* const newest = history.MutableNewest();
   // First what may not pack.
   uint32_t top = 0, flags = 0;
   if ((fields & kDataStack) != 0) {
@@ -569,9 +545,6 @@ inline bool KitModelState::OpenStepWords(uint32_t fields, History& history) cons
   }
   // Then the words that may differ, in order: each one that does goes to
   // the entry as it was, and into the newest state as it is.
-  uint8_t scratch[History::kMaxEntry];
-  uint8_t* const entry = history.EntryFor(scratch);
-  uint8_t* out = entry + History::kStateHead;
   uint64_t changed = 0;
   const auto word = [&](std::size_t i, uint32_t v) {
     const uint32_t was = newest[i];
@@ -618,12 +591,80 @@ inline bool KitModelState::OpenStepWords(uint32_t fields, History& history) cons
   static_assert(offsetof(MonitorPacked, cycles) == 0 && offsetof(MonitorPacked, dFlag) == 12);
   pair(monitorAt, static_cast<uint64_t>(x.cycles));
   if ((fields & kMarks) != 0) word(monitorAt + 3, static_cast<uint32_t>(x.dFlag));
+  changedWords = changed;
+  return true;
+}
+
+bool KitModelState::OpenStepWordsOf(uint32_t fields, History& history) const {
+  uint8_t scratch[History::kMaxEntry];
+  uint8_t* const entry = history.EntryFor(scratch);
+  uint8_t* out = entry + History::kStateHead;
+  uint64_t changed;
+  if (!StepWords(fields, history.MutableNewest(), out, changed)) return false;
   history.OpenEntry(entry, scratch, changed, static_cast<std::size_t>(out - entry - History::kStateHead) / 4);
   return true;
 }
 
+// One function for each instruction's fields: what they do not name
+// costs nothing at all. The step's entry goes straight into the ring but
+// where the ring is about to wrap, or needs room made.
+template <uint32_t kFields>
+bool KitModelState::RunStepAs(void* context, int) {
+  const ChainedRun& run = *static_cast<const ChainedRun*>(context);
+  if (!run.chained) return run.hooks->BeforeRunStep();
+  History& history = *run.history;
+  if (!history.Direct()) [[unlikely]] {
+    if (run.model->OpenStepWordsOf(kFields, history)) return true;
+    return run.hooks->BeforeRunStep();
+  }
+  uint8_t* const entry = history.DirectEntry();
+  uint8_t* out = entry + History::kStateHead;
+  uint64_t changed;
+  if (!run.model->StepWords(kFields, history.MutableNewest(), out, changed)) [[unlikely]]
+    return run.hooks->BeforeRunStep();
+  history.OpenDirect(entry, out, changed);
+  return true;
+}
+
+bool KitModelState::RunStepUnchained(void* context, int) {
+  return static_cast<const ChainedRun*>(context)->hooks->BeforeRunStep();
+}
+
+template <std::size_t... kOps>
+constexpr std::array<StepHooks::RunStepFn, 257> KitModelState::RunStepTable(std::index_sequence<kOps...>) {
+  return {{&KitModelState::RunStepUnchained,
+           ((KitWrites(static_cast<int>(kOps)) & kAnything) != 0
+                ? &KitModelState::RunStepUnchained
+                : &KitModelState::RunStepAs<KitWrites(static_cast<int>(kOps)) & ~uint32_t{kAnything}>)...}};
+}
+
 #if defined(__EMSCRIPTEN__)
-bool KitModelState::OpenStepWordsOf(uint32_t fields, History& history) const { return OpenStepWords(fields, history); }
+namespace {
+
+// The page takes the fields as they come: one copy of the words' code
+// instead of one for each set of fields, some 2 KB of its download.
+bool RunStepOf(void* context, int previous) {
+  const KitModelState::ChainedRun& run = *static_cast<const KitModelState::ChainedRun*>(context);
+  if (run.chained && previous >= 0 && run.model->OpenChainedStep(*run.history, previous)) return true;
+  return run.hooks->BeforeRunStep();
+}
+
+constexpr std::array<StepHooks::RunStepFn, 257> kRunStepsOf = [] {
+  std::array<StepHooks::RunStepFn, 257> a{};
+  for (StepHooks::RunStepFn& f : a) f = &RunStepOf;
+  return a;
+}();
+
+}  // namespace
 #endif
+
+const StepHooks::RunStepFn* KitModelState::ChainedRunSteps() {
+#if defined(__EMSCRIPTEN__)
+  return kRunStepsOf.data();
+#else
+  static constexpr std::array<StepHooks::RunStepFn, 257> kSteps = RunStepTable(std::make_index_sequence<256>{});
+  return kSteps.data();
+#endif
+}
 
 }  // namespace debug

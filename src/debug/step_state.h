@@ -22,6 +22,8 @@
 #include <string_view>
 #include <utility>
 
+#include "monitor/step_hooks.h"
+
 class Display;
 class Exicuter;
 
@@ -108,6 +110,19 @@ class KitModelState : public ModelState {
   // with nothing done, for an instruction that may change anything, or a
   // state that does not pack.
   bool OpenChainedStep(History& history, int op) const;
+  // A run loop's chained steps as plain calls (StepHooks::RunStepsAfter):
+  // for the instruction the step before executed, the function that opens
+  // the next step as OpenChainedStep does, when `chained` of the ChainedRun
+  // it is given says that the step follows the newest directly; any other
+  // step (and one that OpenChainedStep would refuse) is the hooks'
+  // BeforeRunStep.
+  struct ChainedRun {
+    const KitModelState* model = nullptr;
+    History* history = nullptr;
+    StepHooks* hooks = nullptr;
+    bool chained = false;
+  };
+  static const StepHooks::RunStepFn* ChainedRunSteps();
   static bool RunStepLayout(std::size_t at, std::size_t monitorAt, std::size_t flagsAt);
   void Restore(const uint8_t* in, std::string_view wide) override;
   int32_t ProgramCounter() const override;
@@ -116,15 +131,19 @@ class KitModelState : public ModelState {
 
  private:
   bool PackFlagBits(uint32_t& bits) const;
-  // The words of `fields` compared and journaled; inlined where `fields`
-  // is a constant, so that each instruction's copy holds only its own.
-  [[gnu::always_inline]] bool OpenStepWords(uint32_t fields, History& history) const;
+  // The words of `fields` compared, the newest state changed in place
+  // and the old words written from `out` on (out moves past them); false,
+  // with nothing done, when the state does not pack. Inlined where
+  // `fields` is a constant, so that each instruction's copy holds only
+  // its own.
+  [[gnu::always_inline]] bool StepWords(uint32_t fields, uint32_t* newest, uint8_t*& out, uint64_t& changed) const;
+  // OpenChainedStep for the instruction's fields, wherever the entry goes.
   bool OpenStepWordsOf(uint32_t fields, History& history) const;
-  using ChainedOpen = bool (*)(const KitModelState&, History&);
   template <uint32_t kFields>
-  static bool OpenChainedAs(const KitModelState& state, History& history);
+  static bool RunStepAs(void* run, int previous);
+  static bool RunStepUnchained(void* run, int previous);
   template <std::size_t... kOps>
-  static constexpr std::array<ChainedOpen, 256> ChainedTable(std::index_sequence<kOps...>);
+  static constexpr std::array<StepHooks::RunStepFn, 257> RunStepTable(std::index_sequence<kOps...>);
 
   Exicuter& x_;
   mutable uint64_t lastMaskText_ = 0;

@@ -152,6 +152,7 @@ void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus) {
     // A debugger that neither records nor stops anywhere has nothing to
     // do before a step (it can start either only between frames).
     StepHooks* const hooks = hooks_ != nullptr && (hooks_->RecordsSteps() || hooks_->NeedsEveryStep()) ? hooks_ : nullptr;
+    const StepHooks::RunSteps steps = hooks != nullptr ? hooks->RunStepsAfter() : StepHooks::RunSteps{};
     bool shown = false;
     int32_t shownAt = 0;
     uint64_t shownOpcode = 0;
@@ -160,7 +161,7 @@ void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus) {
     do {
       --n;
       shown = false;
-      if (hooks != nullptr && !hooks->BeforeRunStepAfter(previous)) break;
+      if (hooks != nullptr && !steps.after[previous + 1](steps.context, previous)) break;
       const int32_t at = pointer;
       const uint16_t fetched = dat_.LoadWord(static_cast<uint16_t>(at));
       char opcode[2];

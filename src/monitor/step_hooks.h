@@ -10,6 +10,7 @@
 // the cells.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 class StepHooks {
@@ -37,6 +38,17 @@ class StepHooks {
     (void)previous;
     return BeforeRunStep();
   }
+  // BeforeRunStepAfter as a plain call, for a loop that takes many steps:
+  // after[previous + 1](context, previous), the function chosen by the
+  // instruction before (the first one for none, -1). A debugger may give
+  // each instruction a function of its own; by default each one calls
+  // BeforeRunStepAfter. Valid until the loop's steps are done.
+  using RunStepFn = bool (*)(void* context, int previous);
+  struct RunSteps {
+    const RunStepFn* after = nullptr;  // 257 functions
+    void* context = nullptr;
+  };
+  virtual RunSteps RunStepsAfter();
   // STEP is about to execute the instruction at the program counter.
   virtual void BeforeSingleStep() = 0;
   // A run (EXEC after GO) or a single-step session (SS GO) begins, before
@@ -52,4 +64,16 @@ class StepHooks {
   // Port `port` (0 to 255) is about to be written; for 18h and 19h the
   // panel's output buffer changes with it.
   virtual void BeforePortWrite(int port) = 0;
+
+ private:
+  static bool CallRunStepAfter(void* hooks, int previous) {
+    return static_cast<StepHooks*>(hooks)->BeforeRunStepAfter(previous);
+  }
+  static constexpr std::array<RunStepFn, 257> kVirtualRunSteps = [] {
+    std::array<RunStepFn, 257> a{};
+    for (RunStepFn& f : a) f = &CallRunStepAfter;
+    return a;
+  }();
 };
+
+inline StepHooks::RunSteps StepHooks::RunStepsAfter() { return {kVirtualRunSteps.data(), this}; }
