@@ -93,6 +93,12 @@ void History::OpenEntrySlow(uint64_t changed, const uint8_t* words, std::size_t 
   }
 }
 
+void History::AddStepGrowing() {
+  GrowStarts();
+  ++count_;
+  starts_[(first_ + count_ - 1) & (startSlots_ - 1)] = head_;
+}
+
 void History::GrowStarts() {
   // Steps move to the same numbers modulo the larger ring.
   const std::size_t slots = startSlots_;

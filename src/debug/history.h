@@ -202,12 +202,16 @@ class History {
   void AddStep() {
     if (count_ == maxSteps_) {
       ++first_;  // the oldest goes
+    } else if (count_ == startSlots_) [[unlikely]] {
+      AddStepGrowing();
+      return;
     } else {
-      if (count_ + 1 > startSlots_) GrowStarts();
       ++count_;
     }
     starts_[(first_ + count_ - 1) & (startSlots_ - 1)] = head_;
   }
+  // AddStep where the ring of starts is full and may grow.
+  [[gnu::noinline]] void AddStepGrowing();
   void GrowStarts();
   // Where the state difference of the newest step goes (kStateHead + 4 *
   // stateWords_ bytes reserved): into the ring itself when it does not wrap

@@ -233,7 +233,9 @@ inline bool KitModelState::PackFlagBits(uint32_t& bits) const {
   return packs && lastMaskOk_;
 }
 
-bool KitModelState::SavePacked(uint32_t* out) const {
+bool KitModelState::SavePacked(uint32_t* out) const { return PackWords(out); }
+
+inline bool KitModelState::PackWords(uint32_t* out) const {
   const Exicuter& x = x_;
   // The register texts as they are held: a word each.
   const uint64_t regs[7] = {x.A.word(), x.B.word(), x.C.word(), x.D.word(), x.E.word(), x.H.word(), x.L.word()};
@@ -402,6 +404,10 @@ std::size_t MonitorState::Size() const { return sizeof(MonitorPacked); }
 
 bool MonitorState::SavePacked(uint32_t (&out)[8]) const {
   static_assert(sizeof out == sizeof(MonitorPacked));
+  return PackWords(out);
+}
+
+inline bool MonitorState::PackWords(uint32_t* out) const {
   const uint64_t cycles = static_cast<uint64_t>(x_.cycles);
   out[offsetof(MonitorPacked, cycles) / 4] = static_cast<uint32_t>(cycles);
   out[offsetof(MonitorPacked, cycles) / 4 + 1] = static_cast<uint32_t>(cycles >> 32);
@@ -508,9 +514,7 @@ bool KitModelState::OpenRunStep(History& history, const MonitorState& monitor) c
   // The whole next state from this part on, compared four words at a
   // time; the words past the flags word are the newest's.
   alignas(16) uint32_t next[History::kMaxStateWords];
-  uint32_t monitorWords[8];
-  if (!SavePacked(next + at) || !monitor.SavePacked(monitorWords)) return false;
-  std::memcpy(next + monitorAt, monitorWords, sizeof monitorWords);
+  if (!PackWords(next + at) || !monitor.PackWords(next + monitorAt)) return false;
   uint32_t* const newest = history.MutableNewest();
   next[flagsAt] = 0;
   for (std::size_t i = flagsAt + 1; i < end; ++i) next[i] = newest[i];
@@ -543,6 +547,18 @@ inline bool KitModelState::StepWords(uint32_t fields, uint32_t* const newest, ui
     if ((fields & kFlagBits) && !PackFlagBits(bits)) return false;
     flags = five | bits;
   }
+  // Every value read before the first word is written (the words could
+  // be anything the compiler reads for them).
+  const uint64_t regs[7] = {x.A.word(), x.B.word(), x.C.word(), x.D.word(), x.E.word(), x.H.word(), x.L.word()};
+  const uint32_t pointer = static_cast<uint32_t>(x.pointer);
+  const uint32_t mpSize = (fields & kDataStack) != 0 ? static_cast<uint32_t>(x.MPstack.size()) : 0;
+  uint32_t retSize = 0, retTop = 0;
+  if ((fields & kReturnStack) != 0) {
+    retSize = static_cast<uint32_t>(x.tem_pnt.size());
+    retTop = static_cast<uint32_t>(x.tem_pnt.empty() ? 0 : x.tem_pnt.back());
+  }
+  const uint64_t cycles = static_cast<uint64_t>(x.cycles);
+  const uint32_t marks = static_cast<uint32_t>(x.dFlag);
   // Then the words that may differ, in order: each one that does goes to
   // the entry as it was, and into the newest state as it is.
   uint64_t changed = 0;
@@ -559,13 +575,13 @@ inline bool KitModelState::StepWords(uint32_t fields, uint32_t* const newest, ui
     uint64_t was;
     std::memcpy(&was, &newest[i], 8);
     const uint64_t diff = v ^ was;
-    if (diff == 0) return;
     if (static_cast<uint32_t>(diff) != 0) {
       std::memcpy(out, &was, 4);
       out += 4;
       changed |= uint64_t{1} << i;
     }
-    if ((diff >> 32) != 0) {
+    // A text longer than four characters, or the T-states' high word.
+    if ((diff >> 32) != 0) [[unlikely]] {
       const uint32_t high = static_cast<uint32_t>(was >> 32);
       std::memcpy(out, &high, 4);
       out += 4;
@@ -573,24 +589,19 @@ inline bool KitModelState::StepWords(uint32_t fields, uint32_t* const newest, ui
     }
     std::memcpy(&newest[i], &v, 8);
   };
-  if ((fields & (kRegA << 0)) != 0) pair(at + 0, x.A.word());
-  if ((fields & (kRegA << 1)) != 0) pair(at + 2, x.B.word());
-  if ((fields & (kRegA << 2)) != 0) pair(at + 4, x.C.word());
-  if ((fields & (kRegA << 3)) != 0) pair(at + 6, x.D.word());
-  if ((fields & (kRegA << 4)) != 0) pair(at + 8, x.E.word());
-  if ((fields & (kRegA << 5)) != 0) pair(at + 10, x.H.word());
-  if ((fields & (kRegA << 6)) != 0) pair(at + 12, x.L.word());
-  word(at + kPointerWord, static_cast<uint32_t>(x.pointer));
-  if ((fields & kDataStack) != 0) word(at + kMpSizeWord, static_cast<uint32_t>(x.MPstack.size()));
+  for (unsigned r = 0; r < 7; ++r)
+    if ((fields & (kRegA << r)) != 0) pair(at + 2 * r, regs[r]);
+  word(at + kPointerWord, pointer);
+  if ((fields & kDataStack) != 0) word(at + kMpSizeWord, mpSize);
   if ((fields & kReturnStack) != 0) {
-    word(at + kRetSizeWord, static_cast<uint32_t>(x.tem_pnt.size()));
-    word(at + kRetTopWord, static_cast<uint32_t>(x.tem_pnt.empty() ? 0 : x.tem_pnt.back()));
+    word(at + kRetSizeWord, retSize);
+    word(at + kRetTopWord, retTop);
   }
   if ((fields & kDataStack) != 0) word(at + kMpTopWord, top);
   if ((fields & (kFlags | kFlagBits)) != 0) word(at + kFlagsWord, flags);
   static_assert(offsetof(MonitorPacked, cycles) == 0 && offsetof(MonitorPacked, dFlag) == 12);
-  pair(monitorAt, static_cast<uint64_t>(x.cycles));
-  if ((fields & kMarks) != 0) word(monitorAt + 3, static_cast<uint32_t>(x.dFlag));
+  pair(monitorAt, cycles);
+  if ((fields & kMarks) != 0) word(monitorAt + 3, marks);
   changedWords = changed;
   return true;
 }
@@ -611,19 +622,23 @@ bool KitModelState::OpenStepWordsOf(uint32_t fields, History& history) const {
 template <uint32_t kFields>
 bool KitModelState::RunStepAs(void* context, int) {
   const ChainedRun& run = *static_cast<const ChainedRun*>(context);
-  if (!run.chained) return run.hooks->BeforeRunStep();
   History& history = *run.history;
-  if (!history.Direct()) [[unlikely]] {
-    if (run.model->OpenStepWordsOf(kFields, history)) return true;
-    return run.hooks->BeforeRunStep();
-  }
+  // Every other way goes through one call, so that this one keeps its
+  // values in registers that need no saving.
+  if (!run.chained || !history.Direct()) [[unlikely]] return RunStepOther(context, kFields);
   uint8_t* const entry = history.DirectEntry();
   uint8_t* out = entry + History::kStateHead;
   uint64_t changed;
   if (!run.model->StepWords(kFields, history.MutableNewest(), out, changed)) [[unlikely]]
-    return run.hooks->BeforeRunStep();
+    return RunStepUnchained(context, 0);
   history.OpenDirect(entry, out, changed);
   return true;
+}
+
+bool KitModelState::RunStepOther(void* context, uint32_t fields) {
+  const ChainedRun& run = *static_cast<const ChainedRun*>(context);
+  if (run.chained && run.model->OpenStepWordsOf(fields, *run.history)) return true;
+  return run.hooks->BeforeRunStep();
 }
 
 bool KitModelState::RunStepUnchained(void* context, int) {

@@ -131,6 +131,7 @@ class KitModelState : public ModelState {
 
  private:
   bool PackFlagBits(uint32_t& bits) const;
+  [[gnu::always_inline]] bool PackWords(uint32_t* out) const;
   // The words of `fields` compared, the newest state changed in place
   // and the old words written from `out` on (out moves past them); false,
   // with nothing done, when the state does not pack. Inlined where
@@ -142,6 +143,7 @@ class KitModelState : public ModelState {
   template <uint32_t kFields>
   static bool RunStepAs(void* run, int previous);
   static bool RunStepUnchained(void* run, int previous);
+  [[gnu::noinline]] static bool RunStepOther(void* run, uint32_t fields);
   template <std::size_t... kOps>
   static constexpr std::array<StepHooks::RunStepFn, 257> RunStepTable(std::index_sequence<kOps...>);
 
@@ -181,6 +183,8 @@ class MonitorState : public StepState {
   void SaveCycles(uint8_t* out) const;
   // The packed form as words; false when it does not pack.
   bool SavePacked(uint32_t (&out)[8]) const;
+  // The same into out[0] to out[7], inlined where it is called.
+  [[gnu::always_inline]] bool PackWords(uint32_t* out) const;
   void Restore(const uint8_t* in, std::string_view wide) override;
 
  private:
