@@ -53,6 +53,22 @@ void KitModel::op_alu(ShortText operand) {
   op_alu_any(kOp, operand);
 }
 
+template <KitModel::AluOp kOp>
+void KitModel::op_alu_m() {
+#if KIT85_FAST_PATHS
+  if (ShortText text; QuickLoad(QuickCellOfHL(), text)) return op_alu<kOp>(text);
+#endif
+  op_alu<kOp>(getMdat());
+}
+
+template <KitModel::AluOp kOp>
+void KitModel::op_alu_i() {
+#if KIT85_FAST_PATHS
+  if (uint16_t text; QuickOperand(text)) return op_alu<kOp>(ShortText::Two(text));
+#endif
+  op_alu<kOp>(Operand(1));
+}
+
 // INR and DCR: natively, a register of two characters the bytes' way.
 void KitModel::op_inr(ShortText& r) {
 #if KIT85_FAST_PATHS

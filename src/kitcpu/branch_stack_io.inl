@@ -21,14 +21,33 @@ void KitModel::op_jump(bool taken) {
     pointer = next_;
     return;
   }
-  pointer = TargetValue();
+#if KIT85_FAST_PATHS
+  if (uint32_t word; QuickTarget(word)) {
+    pointer = ValueOfWord4(word);
+    return;
+  }
+#endif
+  op_jump_any();
 }
+
+void KitModel::op_jump_any() { pointer = TargetValue(); }
 
 void KitModel::op_call(bool taken) {
   if (!taken) {
     pointer = next_;
     return;
   }
+#if KIT85_FAST_PATHS
+  if (uint32_t word; tem_pnt.size() < kStackLimit && QuickTarget(word)) {
+    tem_pnt.push_back(next_);
+    pointer = ValueOfWord4(word);
+    return;
+  }
+#endif
+  op_call_any();
+}
+
+void KitModel::op_call_any() {
   if (StackFull(tem_pnt.size())) return;
   const int32_t target = TargetValue();
   tem_pnt.push_back(next_);

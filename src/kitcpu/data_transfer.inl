@@ -18,16 +18,50 @@ void KitModel::op_mov(ShortText& dst, const ShortText& src) {
 }
 
 void KitModel::op_mov_from_m(ShortText& dst) {
+#if KIT85_FAST_PATHS
+  if (QuickLoad(QuickCellOfHL(), dst)) {
+    pointer = next_;
+    return;
+  }
+#endif
+  op_mov_from_m_any(dst);
+}
+
+void KitModel::op_mov_from_m_any(ShortText& dst) {
   dst = getMdat();
   pointer = next_;
 }
 
+// The quick way moves the program counter on first, so that the write is
+// the last thing done: nothing that the write tells reads it.
 void KitModel::op_mov_to_m(const ShortText& src) {
+#if KIT85_FAST_PATHS
+  if (const int32_t cell = QuickCellOfHL(); cell >= 0) {
+    pointer = next_;
+    board_.SaveCell(static_cast<uint16_t>(cell), src);
+    return;
+  }
+#endif
+  op_mov_to_m_any(src);
+}
+
+void KitModel::op_mov_to_m_any(const ShortText& src) {
   SetMdat(src);
   pointer = next_;
 }
 
 void KitModel::op_mvi(ShortText& dst) {
+#if KIT85_FAST_PATHS
+  if (uint16_t text; QuickOperand(text)) {
+    dst = ShortText::Two(text);
+    pointer = next_;
+    return;
+  }
+#endif
+  op_mvi_any(dst);
+}
+
+void KitModel::op_mvi_any(ShortText& dst) {
   dst = Operand(1);
   pointer = next_;
 }
@@ -38,6 +72,18 @@ void KitModel::op_mvi_m() {
 }
 
 void KitModel::op_lxi(ShortText& hi, ShortText& lo) {
+#if KIT85_FAST_PATHS
+  if (uint32_t word; QuickTarget(word)) {
+    hi = ShortText::Two(static_cast<uint16_t>(word));
+    lo = ShortText::Two(static_cast<uint16_t>(word >> 16));
+    pointer = next_;
+    return;
+  }
+#endif
+  op_lxi_any(hi, lo);
+}
+
+void KitModel::op_lxi_any(ShortText& hi, ShortText& lo) {
   hi = Operand(2);
   lo = Operand(1);
   pointer = next_;
@@ -54,11 +100,34 @@ void KitModel::op_stax(const ShortText& hi, const ShortText& lo) {
 }
 
 void KitModel::op_lda() {
+#if KIT85_FAST_PATHS
+  if (uint32_t word; QuickTarget(word) && QuickLoad(CellOfWord(word), A)) {
+    pointer = next_;
+    return;
+  }
+#endif
+  op_lda_any();
+}
+
+void KitModel::op_lda_any() {
   A = LoadAt(TargetWord());
   pointer = next_;
 }
 
 void KitModel::op_sta() {
+#if KIT85_FAST_PATHS
+  if (uint32_t word; QuickTarget(word)) {
+    if (const int32_t cell = CellOfWord(word); cell >= 0) {
+      pointer = next_;
+      board_.SaveCell(static_cast<uint16_t>(cell), A);
+      return;
+    }
+  }
+#endif
+  op_sta_any();
+}
+
+void KitModel::op_sta_any() {
   SaveAt(TargetWord(), A);
   pointer = next_;
 }

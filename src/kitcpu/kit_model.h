@@ -61,6 +61,7 @@ class KitModelBoard {
   std::string_view Load(std::string_view address, char (&out)[2]) { return dat_.Load(address, out); }
   uint16_t LoadWord(uint16_t cell) { return dat_.LoadWord(cell); }
   bool LoadTwoWords(uint16_t cell, uint32_t& words) const { return dat_.LoadTwoWords(cell, words); }
+  bool PeekWord(uint16_t cell, uint16_t& text) const { return dat_.PeekWord(cell, text); }
   void Save(std::string_view address, std::string_view text) { dat_.save(address, text); }
   void SaveCell(uint16_t cell, const ShortText& text) { dat_.SaveCell(cell, text); }
 
@@ -257,10 +258,7 @@ class KitModel : public FlagBits {
   // then operand byte 1 (read first).
   uint32_t TargetWord() {
 #if KIT85_FAST_PATHS
-    // Both cells at once where both hold two characters.
-    uint32_t both;
-    if (static_cast<uint32_t>(pointer) < 0xFFFE && board_.LoadTwoWords(static_cast<uint16_t>(pointer + 1), both))
-      return both >> 16 | both << 16;
+    if (uint32_t word; QuickTarget(word)) return word;
 #endif
     const uint32_t low = OperandWord(1);
     const uint32_t high = OperandWord(2);
@@ -268,6 +266,36 @@ class KitModel : public FlagBits {
   }
   // The value of the 16-bit operand (Operand always gives two characters).
   int32_t TargetValue() { return ValueOfWord4(TargetWord()); }
+
+  // The common cases of the busiest instructions, which read or write
+  // nothing but what they find at once: each instruction that takes them
+  // falls back on its general way (..._any) for every other case.
+  // Operand byte 1 when its cell holds two characters.
+  [[gnu::always_inline]] bool QuickOperand(uint16_t& text) const {
+    return static_cast<uint32_t>(pointer) < 0xFFFF && board_.PeekWord(static_cast<uint16_t>(pointer + 1), text);
+  }
+  // TargetWord when both operand cells hold two characters.
+  [[gnu::always_inline]] bool QuickTarget(uint32_t& word) const {
+    uint32_t both;
+    if (static_cast<uint32_t>(pointer) >= 0xFFFE || !board_.LoadTwoWords(static_cast<uint16_t>(pointer + 1), both)) return false;
+    word = both >> 16 | both << 16;
+    return true;
+  }
+  // The regular cell that H and L name when both hold two characters and
+  // these are four uppercase digits; -1 otherwise.
+  [[gnu::always_inline]] int32_t QuickCellOfHL() const {
+    constexpr uint64_t kTwo = uint64_t{2} << 56;
+    const uint64_t h = H.word(), l = L.word();
+    if (((h ^ kTwo) | (l ^ kTwo)) >> 56 != 0) return -1;
+    return CellOfWord(static_cast<uint32_t>(h & 0xFFFF) | static_cast<uint32_t>(l & 0xFFFF) << 16);
+  }
+  // The text of regular cell `cell` when it holds two characters.
+  [[gnu::always_inline]] bool QuickLoad(int32_t cell, ShortText& text) const {
+    uint16_t w;
+    if (cell < 0 || !board_.PeekWord(static_cast<uint16_t>(cell), w)) return false;
+    text = ShortText::Two(w);
+    return true;
+  }
 
   // The cell that four address characters name (a pair's or an operand's),
   // read or written; a text that is not four uppercase digits names an
@@ -305,14 +333,20 @@ class KitModel : public FlagBits {
   void op_hlt();
   void op_mov(ShortText& dst, const ShortText& src);
   void op_mov_from_m(ShortText& dst);
+  [[gnu::noinline]] void op_mov_from_m_any(ShortText& dst);
   void op_mov_to_m(const ShortText& src);
+  [[gnu::noinline]] void op_mov_to_m_any(const ShortText& src);
   void op_mvi(ShortText& dst);
+  [[gnu::noinline]] void op_mvi_any(ShortText& dst);
   void op_mvi_m();
   void op_lxi(ShortText& hi, ShortText& lo);
+  [[gnu::noinline]] void op_lxi_any(ShortText& hi, ShortText& lo);
   void op_ldax(const ShortText& hi, const ShortText& lo);
   void op_stax(const ShortText& hi, const ShortText& lo);
   void op_lda();
+  [[gnu::noinline]] void op_lda_any();
   void op_sta();
+  [[gnu::noinline]] void op_sta_any();
   void op_lhld();
   void op_shld();
   void op_xchg();
@@ -322,9 +356,9 @@ class KitModel : public FlagBits {
   void op_alu(ShortText operand);
   [[gnu::noinline]] void op_alu_any(AluOp op, ShortText operand);
   template <AluOp kOp>
-  void op_alu_m() { op_alu<kOp>(getMdat()); }
+  [[gnu::noinline]] void op_alu_m();
   template <AluOp kOp>
-  void op_alu_i() { op_alu<kOp>(Operand(1)); }
+  [[gnu::noinline]] void op_alu_i();
   // The flags of a logical operation's result `v` (its low eight bits)
   // with AxCy as given, and the result's text.
   ShortText LogicResult(uint32_t v, int32_t axcy);
@@ -337,17 +371,19 @@ class KitModel : public FlagBits {
   void op_inx(ShortText& hi, ShortText& lo);
   void op_dcx(ShortText& hi, ShortText& lo);
   void op_dad(const ShortText& hi, const ShortText& lo);
-  void op_daa();
+  [[gnu::noinline]] void op_daa();
   void op_cma();
   void op_stc();
   void op_cmc();
-  void op_rlc();
-  void op_rrc();
-  void op_ral();
-  void op_rar();
+  [[gnu::noinline]] void op_rlc();
+  [[gnu::noinline]] void op_rrc();
+  [[gnu::noinline]] void op_ral();
+  [[gnu::noinline]] void op_rar();
   // branch_stack_io.inl
   void op_jump(bool taken);
+  [[gnu::noinline]] void op_jump_any();
   void op_call(bool taken);
+  [[gnu::noinline]] void op_call_any();
   void op_ret(bool taken);
   void op_rst(int n);
   void op_pchl();

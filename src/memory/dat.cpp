@@ -148,16 +148,20 @@ void Dat::SaveShort(uint16_t cell, std::string_view value) {
   SaveWord(cell, Widened(value));
 }
 
-void Dat::Tell(uint16_t cell, uint16_t text) {
-  char value[2];
-  std::memcpy(value, &text, 2);
-  observer_->BeforeCellWrite(cell, StateOf(cell), std::string_view(value, 2));
-}
-
-void Dat::Hold(uint16_t cell) {
-  cells_[cell].held = 1;
-  held_[heldCount_++] = cell;
-  store_.CellsHeld();
+void Dat::SaveWordFully(uint16_t cell, uint16_t text) {
+  Cell& c = cells_[cell];
+  if (hears_ == kHearsAll || (hears_ == kHearsChanges && !(c.kind == CellState::kText && c.text == text))) {
+    char value[2];
+    std::memcpy(value, &text, 2);
+    observer_->BeforeCellWrite(cell, StateOf(cell), std::string_view(value, 2));
+  }
+  c.text = text;
+  c.kind = CellState::kText;
+  if (!c.held) {
+    c.held = 1;
+    held_[heldCount_++] = cell;
+    store_.CellsHeld();
+  }
 }
 
 void Dat::SaveEntry(std::string_view key, std::string_view value) {

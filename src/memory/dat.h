@@ -73,7 +73,7 @@ class Dat final : public engine::HeldCells {
   // The debugger's journal of cell changes; nullptr: none.
   void SetObserver(CellObserver* observer) {
     observer_ = observer;
-    quietUnchanged_ = observer != nullptr && !observer->HearsUnchangedCells();
+    hears_ = observer == nullptr ? kHearsNothing : observer->HearsUnchangedCells() ? kHearsAll : kHearsChanges;
   }
 
   // Stores a byte text: one character gets a leading "0", an empty text
@@ -92,20 +92,25 @@ class Dat final : public engine::HeldCells {
   }
   // The same for a register's text.
   void SaveCell(uint16_t cell, const ShortText& value) {
-    if (value.size() <= 2) {
-      SaveWord(cell, value.Widened2());
-    } else {
-      SaveShort(cell, value.view());
-    }
+    if (value.size() == 2) return SaveWord(cell, static_cast<uint16_t>(value.word()));
+    SaveShort(cell, value.view());
   }
   // Two characters into regular cell `cell`, as one word (the first in the
-  // low byte).
+  // low byte). A cell already held whose write nobody hears (no observer,
+  // or one that hears only changes and the same text again) is written
+  // here; any other write goes the whole way, as the last thing done.
   void SaveWord(uint16_t cell, uint16_t text) {
     Cell& c = cells_[cell];
-    if (observer_ != nullptr && !(quietUnchanged_ && c.kind == CellState::kText && c.text == text)) Tell(cell, text);
-    c.text = text;
-    c.kind = CellState::kText;
-    if (!c.held) Hold(cell);
+    if (hears_ == kHearsChanges) {
+      uint32_t now;
+      std::memcpy(&now, &c, 4);
+      if (now == (text | uint32_t{CellState::kText} << 16 | uint32_t{1} << 24)) return;
+    } else if (hears_ == kHearsNothing && c.held) {
+      c.text = text;
+      c.kind = CellState::kText;
+      return;
+    }
+    SaveWordFully(cell, text);
   }
 
   // The two-character text of the cell; creates a missing entry as "00".
@@ -140,6 +145,13 @@ class Dat final : public engine::HeldCells {
     const Cell& c = cells_[cell];
     if (c.kind == CellState::kText) return c.text;
     return LoadWordSlow(cell);
+  }
+  // The two characters of regular cell `cell` when it holds a text of two
+  // characters; false, creating nothing, otherwise.
+  bool PeekWord(uint16_t cell, uint16_t& text) const {
+    const Cell& c = cells_[cell];
+    text = c.text;
+    return c.kind == CellState::kText;
   }
   // The two characters of regular cells `cell` and `cell` + 1 (`cell` at
   // most FFFEh) as one word, the first cell's in the low half, when both
@@ -182,10 +194,9 @@ class Dat final : public engine::HeldCells {
 
   void allocatesinglemem(std::string_view memadress, std::string_view Datq) { save(memadress, Datq); }
   void SaveShort(uint16_t cell, std::string_view value);
-  // The observer told of a write of `text` into `cell`, before it.
-  void Tell(uint16_t cell, uint16_t text);
-  // The first write since the store took the cells: held for it.
-  void Hold(uint16_t cell);
+  // SaveWord's whole way: the observer told before the write, the cell
+  // held for the store at its first write since the store took the cells.
+  void SaveWordFully(uint16_t cell, uint16_t text);
   uint16_t LoadWordSlow(uint16_t cell);
   void Take(uint16_t cell, const engine::PrefEntry* e);
   // An entry outside the regular cells, straight in the store.
@@ -200,6 +211,9 @@ class Dat final : public engine::HeldCells {
   uint32_t heldCount_ = 0;
   ErrorDisplay* errors_ = nullptr;
   CellObserver* observer_ = nullptr;
-  bool quietUnchanged_ = false;  // the observer hears only changes
+  // Whom a write of a regular cell is told: nobody, the observer when the
+  // cell's text changes, the observer always.
+  enum Hears : uint8_t { kHearsNothing, kHearsChanges, kHearsAll };
+  Hears hears_ = kHearsNothing;
   bool store_gone_ = false;
 };
