@@ -95,7 +95,9 @@ struct RecordingObserver : CellObserver {
     writes.push_back(std::string(key) + "=" + std::string(value));
   }
   void BeforeDeleteAll() override { writes.emplace_back("all"); }
+  bool HearsUnchangedCells() const override { return unchangedToo; }
   std::vector<std::string> writes;
+  bool unchangedToo = true;
 };
 
 TEST_F(MemoryTest, ObserverHearsWritesAndCreationsBeforeTheyHappen) {
@@ -109,6 +111,36 @@ TEST_F(MemoryTest, ObserverHearsWritesAndCreationsBeforeTheyHappen) {
   dat.DeleteAllMemory();
   const std::vector<std::string> want = {"2000.dat=05", "2001.dat=00", "3000.dat=FF", "3001.dat=FF", "all"};
   EXPECT_EQ(seen.writes, want);
+}
+
+// An observer that hears only changes misses exactly the writes of a
+// cell's own two characters again; a cell without an entry or with an
+// entry of another kind is a change even for "00" or the same digits.
+TEST_F(MemoryTest, AnObserverOfChangesMissesOnlyTheSameTextAgain) {
+  for (const bool unchangedToo : {true, false}) {
+    SCOPED_TRACE(unchangedToo ? "every write" : "changes only");
+    store.DeleteAll();
+    store.SetString("2003.dat", "7");  // an entry of another length
+    RecordingObserver seen;
+    seen.unchangedToo = unchangedToo;
+    dat.SetObserver(&seen);
+    dat.save("2000", "5");
+    dat.save("2000", "05");
+    dat.save("2000", "5");
+    dat.Load("2001");
+    dat.save("2002", "00");
+    dat.save("2003", "00");
+    EXPECT_EQ(store.GetString("2000.dat"), "05");  // the store takes the cells: the next write holds one again
+    dat.save("2000", "05");
+    dat.save("2000", "06");
+    std::vector<std::string> want = {"2000.dat=05", "2000.dat=05", "2000.dat=05", "2001.dat=00",
+                                     "2002.dat=00", "2003.dat=00", "2000.dat=05", "2000.dat=06"};
+    if (!unchangedToo) want = {"2000.dat=05", "2001.dat=00", "2002.dat=00", "2003.dat=00", "2000.dat=06"};
+    EXPECT_EQ(seen.writes, want);
+    EXPECT_EQ(store.GetString("2000.dat"), "06");
+    EXPECT_EQ(store.GetString("2003.dat"), "00");
+    dat.SetObserver(nullptr);
+  }
 }
 
 TEST_F(MemoryTest, PeekReadsWithoutCreating) {
