@@ -14,6 +14,12 @@
 // push, so they never meet a full stack.
 #include "kitcpu/kit_model.h"
 
+// A return address onto tem_pnt; growing it is a function of its own.
+inline void KitModel::PushReturn(int32_t address) {
+  if (tem_pnt.size() == tem_pnt.capacity()) return GrowReturns(address);
+  tem_pnt.push_back(address);
+}
+
 // A jump or call whose condition fails reads no operand, so it creates no
 // memory entry.
 void KitModel::op_jump(bool taken) {
@@ -38,14 +44,20 @@ void KitModel::op_call(bool taken) {
     return;
   }
 #if KIT85_FAST_PATHS
+  // The push last and a function of its own, so that only a growing
+  // stack pays for the growing.
   if (uint32_t word; tem_pnt.size() < kStackLimit && QuickTarget(word)) {
-    tem_pnt.push_back(next_);
+    const int32_t back = next_;
     pointer = ValueOfWord4(word);
+    PushReturn(back);
     return;
   }
 #endif
   op_call_any();
 }
+
+
+void KitModel::GrowReturns(int32_t address) { tem_pnt.push_back(address); }
 
 void KitModel::op_call_any() {
   if (StackFull(tem_pnt.size())) return;

@@ -40,7 +40,7 @@ bool KitModel::FillDecoder() {
 // Each case's call is the last thing it does, so that the switch jumps
 // straight into the instruction.
 void KitModel::Execute(int op) {
-  switch (op) {
+  switch (op & 0xFF) {
     case 0x00: op_nop(); break;
     case 0x01: op_lxi(B, C); break;
     case 0x02: op_stax(B, C); break;

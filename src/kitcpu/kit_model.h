@@ -384,6 +384,8 @@ class KitModel : public FlagBits {
   [[gnu::noinline]] void op_jump_any();
   void op_call(bool taken);
   [[gnu::noinline]] void op_call_any();
+  void PushReturn(int32_t address);
+  [[gnu::noinline, gnu::cold]] void GrowReturns(int32_t address);
   void op_ret(bool taken);
   void op_rst(int n);
   void op_pchl();
