@@ -153,6 +153,13 @@ TEST(CpuInstructions, DataTransfer) {
       {"HLT stays on itself", "", {"76"}, 3, "PC=2000 halt=1"},
       {"LXI at FFFEh takes its high byte from cell 0000", "MFFFF=34 M0000=12", {"01"}, 1,
        "B=12 C=34 PC=10001", "", 0xFFFE},
+      // Operands and M that are not two characters in written cells.
+      {"LDA at FFFDh finds its operand in the top two cells", "MFFFE=00 MFFFF=30 M3000=AB", {"3A"}, 1,
+       "A=AB PC=10000", "", 0xFFFD},
+      {"STA whose operand cells were never written creates them and stores to 0000", "A=5", {"32"}, 1,
+       "M2001=00 M2002=00 M0000=05 PC=2003"},
+      {"MOV M with a lowercase H writes the entry of its own text", "A=12 H=2a L=00", {"77"}, 1,
+       "M2a00=12 M2A00=absent"},
   });
 }
 
@@ -204,6 +211,8 @@ TEST(CpuInstructions, BranchesAndStacks) {
       {"RST 1 pushes nothing", "", {"CF"}, 1, "PC=2008 RS= DS=ACBD"},
       {"RST 7", "", {"FF"}, 1, "PC=2038"},
       {"JMP, low byte first", "", {"C3", "50", "20"}, 1, "PC=2050"},
+      {"JMP whose operand cells were never written goes to 0000, creating them", "", {"C3"}, 1,
+       "PC=0 M2001=00 M2002=00"},
       {"JZ taken, JNZ not", "F=01000", {"CA", "06", "20", "00", "00", "00", "C2", "00", "30"}, 2, "PC=2009"},
       {"JC, JNC, JPE, JPO, JM, JP", "F=10011",
        {"DA", "04", "20", "00", "EA", "08", "20", "00", "FA", "0C", "20", "00", "D2", "00", "30", "E2", "00",
