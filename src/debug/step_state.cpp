@@ -511,23 +511,69 @@ bool KitModelState::OpenRunStep(History& history, const MonitorState& monitor) c
   constexpr std::size_t at = kChainedKitAt * 4, monitorAt = kChainedMonitorAt, flagsAt = monitorAt + 8;
   constexpr std::size_t end = (flagsAt + 4) / 4 * 4;
   static_assert(at % 4 == 0 && end <= History::kMaxStateWords);
+  uint32_t* const newest = history.MutableNewest();
+#if defined(__SSE2__)
+  // The next state's words put together four at a time in registers and
+  // compared with the newest state's as they stand: words stored one by
+  // one and read back four at a time would wait for the stores.
+  static_assert(monitorAt == at + 20 && flagsAt == monitorAt + 8 && end == flagsAt + 4);
+  static_assert(offsetof(KitPacked, regs) == 0 && kPointerWord == 14 && kMpSizeWord == 15 && kRetSizeWord == 16 &&
+                kRetTopWord == 17 && kMpTopWord == 18 && kFlagsWord == 19);
+  const Exicuter& x = x_;
+  uint32_t top, five, bits;
+  uint32_t mon[8];
+  if (!DataTop(x, top) || !FiveFlags(x, five) || !PackFlagBits(bits) || !monitor.PackWords(mon)) return false;
+  const uint64_t l = x.L.word();
+  const auto pair = [](const ShortText& low, const ShortText& high) {
+    return _mm_set_epi64x(static_cast<long long>(high.word()), static_cast<long long>(low.word()));
+  };
+  const auto four = [](uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
+    return _mm_set_epi32(static_cast<int>(w3), static_cast<int>(w2), static_cast<int>(w1), static_cast<int>(w0));
+  };
+  const __m128i next[7] = {
+      pair(x.A, x.B),
+      pair(x.C, x.D),
+      pair(x.E, x.H),
+      four(static_cast<uint32_t>(l), static_cast<uint32_t>(l >> 32), static_cast<uint32_t>(x.pointer),
+           static_cast<uint32_t>(x.MPstack.size())),
+      four(static_cast<uint32_t>(x.tem_pnt.size()), static_cast<uint32_t>(x.tem_pnt.empty() ? 0 : x.tem_pnt.back()), top,
+           five | bits),
+      four(mon[0], mon[1], mon[2], mon[3]),
+      four(mon[4], mon[5], mon[6], mon[7]),
+  };
+  const auto same = [&](std::size_t g) {
+    return _mm_cmpeq_epi32(next[g], _mm_loadu_si128(reinterpret_cast<const __m128i*>(newest + at + 4 * g)));
+  };
+  const unsigned kitSame = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_packs_epi16(_mm_packs_epi32(same(0), same(1)), _mm_packs_epi32(same(2), same(3)))));
+  const unsigned restSame = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_packs_epi16(_mm_packs_epi32(same(4), same(5)), _mm_packs_epi32(same(6), same(6)))));
+  // The flags word of a run step is 0; the words past it are the newest's.
+  const uint64_t changed = static_cast<uint64_t>(~kitSame & 0xFFFF) << at |
+                           static_cast<uint64_t>(~restSame & 0xFFF) << (at + 16) |
+                           static_cast<uint64_t>(newest[flagsAt] != 0) << flagsAt;
+#else
   // The whole next state from this part on, compared four words at a
   // time; the words past the flags word are the newest's.
   alignas(16) uint32_t next[History::kMaxStateWords];
   if (!PackWords(next + at) || !monitor.PackWords(next + monitorAt)) return false;
-  uint32_t* const newest = history.MutableNewest();
   next[flagsAt] = 0;
   for (std::size_t i = flagsAt + 1; i < end; ++i) next[i] = newest[i];
   const uint64_t changed = History::DifferentWords(newest, next, at, end);
+#endif
   uint8_t scratch[History::kMaxEntry];
   uint8_t* const entry = history.EntryFor(scratch);
   uint8_t* out = entry + History::kStateHead;
   for (uint64_t m = changed; m != 0; m &= m - 1) {
-    const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(m));
-    std::memcpy(out, &newest[i], 4);
+    std::memcpy(out, &newest[__builtin_ctzll(m)], 4);
     out += 4;
-    newest[i] = next[i];
   }
+#if defined(__SSE2__)
+  for (std::size_t g = 0; g < 7; ++g) _mm_storeu_si128(reinterpret_cast<__m128i*>(newest + at + 4 * g), next[g]);
+  newest[flagsAt] = 0;
+#else
+  for (std::size_t i = at; i < end; ++i) newest[i] = next[i];
+#endif
   history.OpenEntry(entry, scratch, changed, static_cast<std::size_t>(out - entry - History::kStateHead) / 4);
   return true;
 }
