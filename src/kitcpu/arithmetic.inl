@@ -69,11 +69,12 @@ void KitModel::op_alu_i() {
   op_alu<kOp>(Operand(1));
 }
 
-// INR and DCR: natively, a register of two characters the bytes' way.
+// INR and DCR: natively, a register of one or two characters (a counter
+// below 10h holds one) the bytes' way.
 void KitModel::op_inr(ShortText& r) {
 #if KIT85_FAST_PATHS
-  if (r.size() == 2) {
-    r = AddBytes(*this, ValueOfWord2(static_cast<uint32_t>(r.word())), 1, 0);
+  if (int32_t v; QuickValue(r, v)) {
+    r = AddBytes(*this, v, 1, 0);
     pointer = next_;
     return;
   }
@@ -93,8 +94,8 @@ void KitModel::op_inr_m() {
 
 void KitModel::op_dcr(ShortText& r) {
 #if KIT85_FAST_PATHS
-  if (r.size() == 2) {
-    r = SubBytes(*this, ValueOfWord2(static_cast<uint32_t>(r.word())), 1, 0);
+  if (int32_t v; QuickValue(r, v)) {
+    r = SubBytes(*this, v, 1, 0);
     pointer = next_;
     return;
   }

@@ -289,6 +289,15 @@ class KitModel : public FlagBits {
     if (((h ^ kTwo) | (l ^ kTwo)) >> 56 != 0) return -1;
     return CellOfWord(static_cast<uint32_t>(h & 0xFFFF) | static_cast<uint32_t>(l & 0xFFFF) << 16);
   }
+  // ValueOfReg of a text of one or two characters; false for any other
+  // length. One character is taken as its two-character widening ("5" as
+  // "05"), so that both lengths are one look-up.
+  [[gnu::always_inline]] static bool QuickValue(const ShortText& text, int32_t& value) {
+    const uint64_t w = text.word(), n = w >> 56;
+    const uint32_t chars = n == 2 ? static_cast<uint32_t>(w & 0xFFFF) : '0' | static_cast<uint32_t>(w & 0xFF) << 8;
+    value = ValueOfWord2(chars);
+    return n - 1 <= 1;
+  }
   // The text of regular cell `cell` when it holds two characters.
   [[gnu::always_inline]] bool QuickLoad(int32_t cell, ShortText& text) const {
     uint16_t w;
