@@ -53,15 +53,15 @@ static_assert(std::endian::native == std::endian::little, "texts are put togethe
 // inline); the rest, rare by comparison, is the monitor's (exicuter.cpp).
 class KitModelBoard {
  public:
-  KitModelBoard(Exicuter& monitor, Dat& dat) : monitor_(monitor), dat_(dat) {}
+  KitModelBoard(Exicuter& monitor, Dat& dat) : monitor_(monitor), dat_(dat), cells_(dat.CellReader()) {}
 
   // A cell's text by its address text (Dat widens it), or the two
   // characters of regular cell `cell` as one word (the first in the low
   // byte); the second form leaves two characters in `out`.
   std::string_view Load(std::string_view address, char (&out)[2]) { return dat_.Load(address, out); }
   uint16_t LoadWord(uint16_t cell) { return dat_.LoadWord(cell); }
-  bool LoadTwoWords(uint16_t cell, uint32_t& words) const { return dat_.LoadTwoWords(cell, words); }
-  bool PeekWord(uint16_t cell, uint16_t& text) const { return dat_.PeekWord(cell, text); }
+  bool LoadTwoWords(uint16_t cell, uint32_t& words) const { return cells_.LoadTwoWords(cell, words); }
+  bool PeekWord(uint16_t cell, uint16_t& text) const { return cells_.PeekWord(cell, text); }
   void Save(std::string_view address, std::string_view text) { dat_.save(address, text); }
   void SaveCell(uint16_t cell, const ShortText& text) { dat_.SaveCell(cell, text); }
 
@@ -85,6 +85,7 @@ class KitModelBoard {
  private:
   Exicuter& monitor_;
   Dat& dat_;
+  Dat::Reader cells_;
 };
 
 class KitModel : public FlagBits {

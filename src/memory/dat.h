@@ -59,6 +59,12 @@ class CellObserver {
 };
 
 class Dat final : public engine::HeldCells {
+  struct Cell {
+    uint16_t text;  // two characters, the first in the low byte
+    uint8_t kind;   // CellState::Kind
+    uint8_t held;   // written here, not given to the store yet
+  };
+
  public:
   // Takes over the store's cells; a Dat made before on the same store
   // must not be used any more.
@@ -146,26 +152,38 @@ class Dat final : public engine::HeldCells {
     if (c.kind == CellState::kText) return c.text;
     return LoadWordSlow(cell);
   }
-  // The two characters of regular cell `cell` when it holds a text of two
-  // characters; false, creating nothing, otherwise.
-  bool PeekWord(uint16_t cell, uint16_t& text) const {
-    const Cell& c = cells_[cell];
-    text = c.text;
-    return c.kind == CellState::kText;
-  }
-  // The two characters of regular cells `cell` and `cell` + 1 (`cell` at
-  // most FFFEh) as one word, the first cell's in the low half, when both
-  // hold texts of two characters; false, creating nothing, otherwise.
-  bool LoadTwoWords(uint16_t cell, uint32_t& words) const {
-    static_assert(sizeof(Cell) == 4 && offsetof(Cell, kind) == 2, "two cells are read as one word");
-    constexpr uint64_t kKinds = uint64_t{0xFF} << 48 | uint64_t{0xFF} << 16;
-    constexpr uint64_t kTexts = uint64_t{CellState::kText} << 48 | uint64_t{CellState::kText} << 16;
-    uint64_t two;
-    std::memcpy(&two, &cells_[cell], 8);
-    if ((two & kKinds) != kTexts) return false;
-    words = static_cast<uint32_t>(two & 0xFFFF) | (static_cast<uint32_t>(two >> 16) & 0xFFFF0000u);
-    return true;
-  }
+  // The regular cells for a reader that looks at them at every step, a
+  // load nearer than through Dat; it reads what it finds, creating
+  // nothing, and is good as long as the Dat.
+  class Reader {
+   public:
+    // The two characters of regular cell `cell` when it holds a text of
+    // two characters; false otherwise.
+    bool PeekWord(uint16_t cell, uint16_t& text) const {
+      const Cell& c = cells_[cell];
+      text = c.text;
+      return c.kind == CellState::kText;
+    }
+    // The two characters of regular cells `cell` and `cell` + 1 (`cell`
+    // at most FFFEh) as one word, the first cell's in the low half, when
+    // both hold texts of two characters; false otherwise.
+    bool LoadTwoWords(uint16_t cell, uint32_t& words) const {
+      static_assert(sizeof(Cell) == 4 && offsetof(Cell, kind) == 2, "two cells are read as one word");
+      constexpr uint64_t kKinds = uint64_t{0xFF} << 48 | uint64_t{0xFF} << 16;
+      constexpr uint64_t kTexts = uint64_t{CellState::kText} << 48 | uint64_t{CellState::kText} << 16;
+      uint64_t two;
+      std::memcpy(&two, &cells_[cell], 8);
+      if ((two & kKinds) != kTexts) return false;
+      words = static_cast<uint32_t>(two & 0xFFFF) | (static_cast<uint32_t>(two >> 16) & 0xFFFF0000u);
+      return true;
+    }
+
+   private:
+    friend class Dat;
+    explicit Reader(const Cell* cells) : cells_(cells) {}
+    const Cell* cells_;
+  };
+  Reader CellReader() const { return Reader(cells_.get()); }
   // Fills size + 1 cells from startadrs on with "FF" (nothing for a
   // negative size). Addresses past FFFFh land on cell 0000.
   void allocatemem(std::string_view startadrs, int32_t size);
@@ -186,12 +204,6 @@ class Dat final : public engine::HeldCells {
   void StoreGone() override { store_gone_ = true; }
 
  private:
-  struct Cell {
-    uint16_t text;  // two characters, the first in the low byte
-    uint8_t kind;   // CellState::Kind
-    uint8_t held;   // written here, not given to the store yet
-  };
-
   void allocatesinglemem(std::string_view memadress, std::string_view Datq) { save(memadress, Datq); }
   void SaveShort(uint16_t cell, std::string_view value);
   // SaveWord's whole way: the observer told before the write, the cell
