@@ -190,6 +190,16 @@ bool Debugger::BeforeRunStepAfter(int previous) {
   return RunStep();
 }
 
+StepHooks::RunSteps Debugger::RunStepsAfter() {
+#if defined(__EMSCRIPTEN__)
+  // The page takes every step through BeforeRunStepAfter: one copy of the
+  // chained step's code, not one for each instruction's fields.
+  return StepHooks::RunStepsAfter();
+#else
+  return {KitModelState::ChainedRunSteps(), &chain_};
+#endif
+}
+
 __attribute__((noinline)) bool Debugger::RunStep() {
   lastKitPartKept_ = false;
   chain_.chained = false;

@@ -113,7 +113,7 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   void BeforeQuickStep() override;
   bool BeforeRunStep() override;
   bool BeforeRunStepAfter(int previous) override;
-  RunSteps RunStepsAfter() override { return {KitModelState::ChainedRunSteps(), &chain_}; }
+  RunSteps RunStepsAfter() override;
   void BeforeSingleStep() override;
   void SessionStarted() override;
   bool ContinueRun() override;

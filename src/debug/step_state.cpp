@@ -699,33 +699,11 @@ constexpr std::array<StepHooks::RunStepFn, 257> KitModelState::RunStepTable(std:
                 : &KitModelState::RunStepAs<KitWrites(static_cast<int>(kOps)) & ~uint32_t{kAnything}>)...}};
 }
 
-#if defined(__EMSCRIPTEN__)
-namespace {
-
-// The page takes the fields as they come: one copy of the words' code
-// instead of one for each set of fields, some 2 KB of its download.
-bool RunStepOf(void* context, int previous) {
-  const KitModelState::ChainedRun& run = *static_cast<const KitModelState::ChainedRun*>(context);
-  if (run.chained && previous >= 0 && run.model->OpenChainedStep(*run.history, previous)) return true;
-  return run.hooks->BeforeRunStep();
-}
-
-constexpr std::array<StepHooks::RunStepFn, 257> kRunStepsOf = [] {
-  std::array<StepHooks::RunStepFn, 257> a{};
-  for (StepHooks::RunStepFn& f : a) f = &RunStepOf;
-  return a;
-}();
-
-}  // namespace
-#endif
-
+#if !defined(__EMSCRIPTEN__)
 const StepHooks::RunStepFn* KitModelState::ChainedRunSteps() {
-#if defined(__EMSCRIPTEN__)
-  return kRunStepsOf.data();
-#else
   static constexpr std::array<StepHooks::RunStepFn, 257> kSteps = RunStepTable(std::make_index_sequence<256>{});
   return kSteps.data();
-#endif
 }
+#endif
 
 }  // namespace debug

@@ -122,6 +122,7 @@ class KitModelState : public ModelState {
     StepHooks* hooks = nullptr;
     bool chained = false;
   };
+  // Natively only: the page takes BeforeRunStepAfter's way.
   static const StepHooks::RunStepFn* ChainedRunSteps();
   static bool RunStepLayout(std::size_t at, std::size_t monitorAt, std::size_t flagsAt);
   void Restore(const uint8_t* in, std::string_view wide) override;
