@@ -662,31 +662,6 @@ bool KitModelState::OpenStepWordsOf(uint32_t fields, History& history) const {
   return true;
 }
 
-bool KitModelState::OpenAcrossFrame(uint32_t fields, History& history, const MonitorState& monitor) const {
-  constexpr std::size_t monitorAt = kChainedMonitorAt;
-  static_assert(offsetof(MonitorPacked, cycles) == 0 && sizeof(MonitorPacked) == 32);
-  uint32_t mon[8];
-  if (!monitor.PackWords(mon)) return false;
-  uint8_t scratch[History::kMaxEntry];
-  uint8_t* const entry = history.EntryFor(scratch);
-  uint8_t* out = entry + History::kStateHead;
-  uint32_t* const newest = history.MutableNewest();
-  uint64_t changed;
-  // The instruction's words and the T-state count (the monitor's first two
-  // words), then the rest of the monitor's, in order.
-  if (!StepWords(fields & ~uint32_t{kMarks}, newest, out, changed)) return false;
-  for (std::size_t i = monitorAt + 2; i < monitorAt + 8; ++i) {
-    const uint32_t was = newest[i], now = mon[i - monitorAt];
-    if (was == now) continue;
-    std::memcpy(out, &was, 4);
-    out += 4;
-    changed |= uint64_t{1} << i;
-    newest[i] = now;
-  }
-  history.OpenEntry(entry, scratch, changed, static_cast<std::size_t>(out - entry - History::kStateHead) / 4);
-  return true;
-}
-
 // One function for each instruction's fields: what they do not name
 // costs nothing at all. The step's entry goes straight into the ring but
 // where the ring is about to wrap, or needs room made.
@@ -707,15 +682,8 @@ bool KitModelState::RunStepAs(void* context, int) {
 }
 
 bool KitModelState::RunStepOther(void* context, uint32_t fields) {
-  ChainedRun& run = *static_cast<ChainedRun*>(context);
+  const ChainedRun& run = *static_cast<const ChainedRun*>(context);
   if (run.chained && run.model->OpenStepWordsOf(fields, *run.history)) return true;
-  if (run.acrossFrame) {
-    run.acrossFrame = false;
-    if (run.model->OpenAcrossFrame(fields, *run.history, *run.monitor)) {
-      run.chained = true;
-      return true;
-    }
-  }
   return run.hooks->BeforeRunStep();
 }
 

@@ -120,12 +120,7 @@ class KitModelState : public ModelState {
     const KitModelState* model = nullptr;
     History* history = nullptr;
     StepHooks* hooks = nullptr;
-    const MonitorState* monitor = nullptr;
     bool chained = false;
-    // The chain as it stood at the end of the last frame: a step of a run
-    // that goes on in the next frame may follow it, with the monitor's
-    // part compared too.
-    bool acrossFrame = false;
   };
   // Natively only: the page takes BeforeRunStepAfter's way.
   static const StepHooks::RunStepFn* ChainedRunSteps();
@@ -146,9 +141,6 @@ class KitModelState : public ModelState {
   [[gnu::always_inline]] bool StepWords(uint32_t fields, uint32_t* newest, uint8_t*& out, uint64_t& changed) const;
   // OpenChainedStep for the instruction's fields, wherever the entry goes.
   bool OpenStepWordsOf(uint32_t fields, History& history) const;
-  // The same for the first step of a frame that directly follows the one
-  // of the step before: the monitor's words compared too.
-  bool OpenAcrossFrame(uint32_t fields, History& history, const MonitorState& monitor) const;
   template <uint32_t kFields>
   static bool RunStepAs(void* run, int previous);
   static bool RunStepUnchained(void* run, int previous);

@@ -47,7 +47,6 @@ void Engine::ApplyPendingSwitches() {
 }
 
 void Engine::Activate(const std::string& name) {
-  lastFrameWhole_ = false;
   ++depth_;
   timers_.CancelAll();
   scene_.reset();
@@ -61,13 +60,9 @@ void Engine::Activate(const std::string& name) {
   --depth_;
 }
 
-void Engine::RunFrame(double t, bool seen, bool follows) {
+void Engine::RunFrame(double t, bool seen) {
   time_ = t;
   ++frames_;
-  // Only a frame that comes straight after a whole frame of this engine,
-  // with no key, text or scene change between, follows it.
-  follows_ = follows && lastFrameWhole_;
-  lastFrameWhole_ = false;
   timers_.BeginFrame(t);
   ++depth_;
   if (scene_) {
@@ -82,14 +77,11 @@ void Engine::RunFrame(double t, bool seen, bool follows) {
   if (pendingLoad_ && pendingLoad_->done() && pendingSwitch_.empty()) {
     pendingSwitch_ = pendingLoadName_;
   }
-  const bool switching = !pendingSwitch_.empty();
   ApplyPendingSwitch();
   store_.EndFrame();
-  lastFrameWhole_ = !switching;
 }
 
 bool Engine::Press(const std::string& id) {
-  lastFrameWhole_ = false;
   ++depth_;
   bool found = ui_.Press(id);
   --depth_;
@@ -100,7 +92,6 @@ bool Engine::Press(const std::string& id) {
 bool Engine::Type(const std::string& id, std::string_view text) {
   Element* e = ui_.Find(id);
   if (e == nullptr || e->kind() != Element::Kind::Input) return false;
-  lastFrameWhole_ = false;
   ++depth_;
   static_cast<InputField*>(e)->Type(text);
   --depth_;
