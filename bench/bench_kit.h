@@ -45,9 +45,9 @@ struct BenchKit {
     e.Press("Fill");
   }
   // A frame of a long `frame N` of kit85 script: nothing looks at the
-  // panel in between.
+  // panel in between, and nothing runs between the frames.
   void Frame() {
-    app->engine().RunFrame(static_cast<double>(frames) / 64.0, false);
+    app->engine().RunFrame(static_cast<double>(frames) / 64.0, false, frames > 0);
     ++frames;
   }
 };

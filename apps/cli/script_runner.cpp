@@ -249,7 +249,7 @@ void Runner::Line(const std::string& raw) {
     }
     // Nothing looks at the panel before the last of the frames.
     for (uint64_t i = 0; i < n; ++i) {
-      engine().RunFrame(static_cast<double>(session_->frames) / kFramesPerSecond, i + 1 == n);
+      engine().RunFrame(static_cast<double>(session_->frames) / kFramesPerSecond, i + 1 == n, i > 0);
       ++session_->frames;
     }
   } else if (cmd == "model") {

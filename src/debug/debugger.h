@@ -54,13 +54,21 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
 
   void Start() override;
   // Once a frame: whatever runs between two frames (a key, a script line)
-  // may change any part of the state.
-  void Update() override { chain_.chained = false; }
+  // may change any part of the state. A run's steps go on chained into
+  // the next frame only where the run loop says that it directly follows
+  // this one (a step after the one before), and then with the monitor's
+  // part compared whole, for the end of this frame.
+  void Update() override {
+    chain_.acrossFrame = chain_.chained;
+    chain_.chained = false;
+  }
 
   Breakpoints& breakpoints() { return breakpoints_; }
   const Breakpoints& breakpoints() const { return breakpoints_; }
   // How many instructions a step back can undo.
   std::size_t history() const { return history_.steps(); }
+  // The bytes the history's steps and journal take.
+  std::size_t historyBytes() const { return history_.bytesUsed(); }
   const History& historyRing() const { return history_; }
 
   // Undoes up to n instructions; returns how many. Fewer than n (none at

@@ -418,6 +418,10 @@ inline bool MonitorState::PackWords(uint32_t* out) const {
   const uint32_t bits = (x_.wat ? kWat : 0) | (x_.delayStarted ? kDelayStarted : 0) | (x_.RunExecute ? kRunExecute : 0) |
                         (x_.gochk ? kGochk : 0) | (x_.compileSucess ? kCompileSucess : 0) |
                         (x_.errorend ? kErrorend : 0) | (d_.MemMode ? kMemMode : 0) | (SegmentFont(d_) ? kSegmentFont : 0);
+  return PackPanel(out[offsetof(MonitorPacked, memDisp) / 4], out[offsetof(MonitorPacked, rest) / 4], bits);
+}
+
+inline bool MonitorState::PackPanel(uint32_t& memWord, uint32_t& restWord, uint32_t bits) const {
   // The fields hold four and two characters nearly always.
   const std::string& m = d_.MemDisp;
   const std::string& t = d_.DatDisp;
@@ -437,9 +441,8 @@ inline bool MonitorState::PackWords(uint32_t* out) const {
       for (std::size_t i = 0; i < t.size(); ++i) dat |= static_cast<uint32_t>(static_cast<unsigned char>(t[i])) << (8 * i);
     }
   }
-  out[offsetof(MonitorPacked, memDisp) / 4] = mem;
-  out[offsetof(MonitorPacked, rest) / 4] =
-      dat | static_cast<uint32_t>(m.size() & 7) << 16 | static_cast<uint32_t>(t.size() & 3) << 19 | bits << 24;
+  memWord = mem;
+  restWord = dat | static_cast<uint32_t>(m.size() & 7) << 16 | static_cast<uint32_t>(t.size() & 3) << 19 | bits << 24;
   return packs;
 }
 
@@ -608,7 +611,7 @@ inline bool KitModelState::StepWords(uint32_t fields, uint32_t* const newest, ui
   // Then the words that may differ, in order: each one that does goes to
   // the entry as it was, and into the newest state as it is.
   uint64_t changed = 0;
-  const auto word = [&](std::size_t i, uint32_t v) {
+  const auto word = [&](std::size_t i, uint32_t v) __attribute__((always_inline)) {
     const uint32_t was = newest[i];
     if (v == was) return;
     std::memcpy(out, &was, 4);
@@ -617,7 +620,7 @@ inline bool KitModelState::StepWords(uint32_t fields, uint32_t* const newest, ui
     newest[i] = v;
   };
   // A 64-bit value in two words, the low one first.
-  const auto pair = [&](std::size_t i, uint64_t v) {
+  const auto pair = [&](std::size_t i, uint64_t v) __attribute__((always_inline)) {
     uint64_t was;
     std::memcpy(&was, &newest[i], 8);
     const uint64_t diff = v ^ was;
@@ -662,6 +665,34 @@ bool KitModelState::OpenStepWordsOf(uint32_t fields, History& history) const {
   return true;
 }
 
+inline bool KitModelState::OpenAcrossFrame(uint32_t fields, History& history, const MonitorState& monitor) const {
+  constexpr std::size_t memAt = kChainedMonitorAt + offsetof(MonitorPacked, memDisp) / 4;
+  constexpr std::size_t restAt = kChainedMonitorAt + offsetof(MonitorPacked, rest) / 4;
+  static_assert(restAt == memAt + 1 && offsetof(MonitorPacked, rest) + 4 == sizeof(MonitorPacked));
+  uint32_t* const newest = history.MutableNewest();
+  // The end of a frame writes the panel's two fields and nothing else of
+  // the state: the monitor's bits are the newest step's.
+  uint32_t mem, rest;
+  if (!monitor.PackPanel(mem, rest, newest[restAt] >> 24)) return false;
+  uint8_t scratch[History::kMaxEntry];
+  uint8_t* const entry = history.EntryFor(scratch);
+  uint8_t* out = entry + History::kStateHead;
+  uint64_t changed;
+  // The instruction's words, the T-state count and the markers' count,
+  // then the panel's, in order.
+  if (!StepWords(fields, newest, out, changed)) return false;
+  for (const auto& [i, now] : {std::pair{memAt, mem}, std::pair{restAt, rest}}) {
+    const uint32_t was = newest[i];
+    if (was == now) continue;
+    std::memcpy(out, &was, 4);
+    out += 4;
+    changed |= uint64_t{1} << i;
+    newest[i] = now;
+  }
+  history.OpenEntry(entry, scratch, changed, static_cast<std::size_t>(out - entry - History::kStateHead) / 4);
+  return true;
+}
+
 // One function for each instruction's fields: what they do not name
 // costs nothing at all. The step's entry goes straight into the ring but
 // where the ring is about to wrap, or needs room made.
@@ -671,7 +702,10 @@ bool KitModelState::RunStepAs(void* context, int) {
   History& history = *run.history;
   // Every other way goes through one call, so that this one keeps its
   // values in registers that need no saving.
-  if (!run.chained || !history.Direct()) [[unlikely]] return RunStepOther(context, kFields);
+  if (!run.chained || !history.Direct()) [[unlikely]] {
+    if (run.acrossFrame) return RunAcrossFrame<kFields>(context);
+    return RunStepOther(context, kFields);
+  }
   uint8_t* const entry = history.DirectEntry();
   uint8_t* out = entry + History::kStateHead;
   uint64_t changed;
@@ -684,6 +718,17 @@ bool KitModelState::RunStepAs(void* context, int) {
 bool KitModelState::RunStepOther(void* context, uint32_t fields) {
   const ChainedRun& run = *static_cast<const ChainedRun*>(context);
   if (run.chained && run.model->OpenStepWordsOf(fields, *run.history)) return true;
+  return run.hooks->BeforeRunStep();
+}
+
+template <uint32_t kFields>
+bool KitModelState::RunAcrossFrame(void* context) {
+  ChainedRun& run = *static_cast<ChainedRun*>(context);
+  run.acrossFrame = false;
+  if (run.model->OpenAcrossFrame(kFields, *run.history, *run.monitor)) {
+    run.chained = true;
+    return true;
+  }
   return run.hooks->BeforeRunStep();
 }
 

@@ -120,7 +120,12 @@ class KitModelState : public ModelState {
     const KitModelState* model = nullptr;
     History* history = nullptr;
     StepHooks* hooks = nullptr;
+    const MonitorState* monitor = nullptr;
     bool chained = false;
+    // The chain as it stood at the end of the last frame: a step of a run
+    // that goes on in the next frame may follow it, with the monitor's
+    // part compared too.
+    bool acrossFrame = false;
   };
   // Natively only: the page takes BeforeRunStepAfter's way.
   static const StepHooks::RunStepFn* ChainedRunSteps();
@@ -141,10 +146,17 @@ class KitModelState : public ModelState {
   [[gnu::always_inline]] bool StepWords(uint32_t fields, uint32_t* newest, uint8_t*& out, uint64_t& changed) const;
   // OpenChainedStep for the instruction's fields, wherever the entry goes.
   bool OpenStepWordsOf(uint32_t fields, History& history) const;
+  // The same for the first step of a frame that directly follows the one
+  // of the step before: the monitor's words compared too.
+  [[gnu::always_inline]] bool OpenAcrossFrame(uint32_t fields, History& history, const MonitorState& monitor) const;
   template <uint32_t kFields>
   static bool RunStepAs(void* run, int previous);
   static bool RunStepUnchained(void* run, int previous);
   [[gnu::noinline]] static bool RunStepOther(void* run, uint32_t fields);
+  // The first step of a frame that directly follows the one before, for
+  // the instruction's fields.
+  template <uint32_t kFields>
+  [[gnu::noinline]] static bool RunAcrossFrame(void* run);
   template <std::size_t... kOps>
   static constexpr std::array<StepHooks::RunStepFn, 257> RunStepTable(std::index_sequence<kOps...>);
 
@@ -186,6 +198,10 @@ class MonitorState : public StepState {
   bool SavePacked(uint32_t (&out)[8]) const;
   // The same into out[0] to out[7], inlined where it is called.
   [[gnu::always_inline]] bool PackWords(uint32_t* out) const;
+  // The panel's two fields, MemDisp in memWord and DatDisp with the
+  // lengths and `bits` (the monitor's flags, as PackWords puts them) in
+  // restWord; false when they do not pack.
+  [[gnu::always_inline]] bool PackPanel(uint32_t& memWord, uint32_t& restWord, uint32_t bits) const;
   void Restore(const uint8_t* in, std::string_view wide) override;
 
  private:

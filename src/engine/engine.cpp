@@ -47,6 +47,7 @@ void Engine::ApplyPendingSwitches() {
 }
 
 void Engine::Activate(const std::string& name) {
+  lastFrameWhole_ = false;
   ++depth_;
   timers_.CancelAll();
   scene_.reset();
@@ -60,9 +61,13 @@ void Engine::Activate(const std::string& name) {
   --depth_;
 }
 
-void Engine::RunFrame(double t, bool seen) {
+void Engine::RunFrame(double t, bool seen, bool follows) {
   time_ = t;
   ++frames_;
+  // Only a frame that comes straight after a whole frame of this engine,
+  // with no key, text or scene change between, follows it.
+  follows_ = follows && lastFrameWhole_;
+  lastFrameWhole_ = false;
   timers_.BeginFrame(t);
   ++depth_;
   if (scene_) {
@@ -77,11 +82,14 @@ void Engine::RunFrame(double t, bool seen) {
   if (pendingLoad_ && pendingLoad_->done() && pendingSwitch_.empty()) {
     pendingSwitch_ = pendingLoadName_;
   }
+  const bool switching = !pendingSwitch_.empty();
   ApplyPendingSwitch();
   store_.EndFrame();
+  lastFrameWhole_ = !switching;
 }
 
 bool Engine::Press(const std::string& id) {
+  lastFrameWhole_ = false;
   ++depth_;
   bool found = ui_.Press(id);
   --depth_;
@@ -92,6 +100,7 @@ bool Engine::Press(const std::string& id) {
 bool Engine::Type(const std::string& id, std::string_view text) {
   Element* e = ui_.Find(id);
   if (e == nullptr || e->kind() != Element::Kind::Input) return false;
+  lastFrameWhole_ = false;
   ++depth_;
   static_cast<InputField*>(e)->Type(text);
   --depth_;

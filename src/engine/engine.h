@@ -114,8 +114,13 @@ class Engine {
 
   // One frame at time t: the updates in order, the draws unless nothing
   // looks at the UI model before the next frame (seen false), then the
-  // timer phase, then the store's end of frame.
-  void RunFrame(double t, bool seen = true);
+  // timer phase, then the store's end of frame. follows: the caller
+  // promises that nothing has run since the frame before returned (the
+  // frames of one long run of frames), so that what the frame's objects
+  // keep from that frame's end still holds (FollowsFrame).
+  void RunFrame(double t, bool seen = true, bool follows = false);
+  // Whether the frame now running directly follows the one before.
+  bool FollowsFrame() const { return follows_; }
 
   // A press of a button and the user's typing into a field, as a renderer
   // or a script reports them; a scene switch they ask for takes effect
@@ -140,6 +145,8 @@ class Engine {
   engine::Timers timers_;
   double time_ = 0;
   uint64_t frames_ = 0;
+  bool follows_ = false;
+  bool lastFrameWhole_ = false;  // the last frame ran to its end, nothing since
   int depth_ = 0;
   std::map<std::string, SceneBuilder> builders_;
   LoadFactory loadFactory_;

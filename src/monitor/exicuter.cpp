@@ -112,9 +112,14 @@ void Exicuter::CountKitTStates(int op, int32_t at) {
 
 void Exicuter::KitSteps(int64_t n, bool untilPause) {
   assert(deferRefresh_);
+  // The last step of the tight loop before, when nothing has run since
+  // but the end of its frame (see QuickKitSteps).
+  int carried = engine_.FollowsFrame() ? carriedOp_ : -1;
+  carriedOp_ = -1;
   // The first steps of a run write its trace lines.
   for (; n > 0 && RunExecute && executionCount < kTraceLimit; --n) {
     if (untilPause && wat) return;
+    carried = -1;
     updateExecute();
   }
   if (n <= 0 || !RunExecute) return;
@@ -122,25 +127,27 @@ void Exicuter::KitSteps(int64_t n, bool untilPause) {
   // a run without either (the common one) has a loop of its own.
   lab::Bus* const bus = ActiveBus();
   if (observeRuns_ || bus != nullptr) {
-    QuickKitSteps<false>(n, untilPause, bus);
+    QuickKitSteps<false>(n, untilPause, bus, -1);
   } else {
-    QuickKitSteps<true>(n, untilPause, nullptr);
+    QuickKitSteps<true>(n, untilPause, nullptr, carried);
   }
 }
 
 template <bool kPlain>
-void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus) {
+void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus, int carried) {
   const bool observe = !kPlain && observeRuns_;
   while (n > 0 && RunExecute) {
     // The steps that pause, end the run or fetch past the address space
     // take updateExecute's whole way.
     if (wat) {
       if (untilPause) return;
+      carried = -1;
       updateExecute();
       --n;
       continue;
     }
     if (errorend || compileSucess || static_cast<uint32_t>(pointer) > 0xFFFF) {
+      carried = -1;
       updateExecute();
       --n;
       continue;
@@ -157,7 +164,11 @@ void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus) {
     int32_t shownAt = 0;
     uint64_t shownOpcode = 0;
     refreshPending_ = true;
-    int previous = -1;  // the opcode the step before executed, in this loop
+    // The opcode the step before executed: in this loop, or the last one
+    // of the loop before when nothing but the end of its frame has run
+    // since (in a frame that directly follows it).
+    int previous = carried;
+    carried = -1;
     do {
       --n;
       shown = false;
@@ -179,6 +190,8 @@ void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus) {
       shownAt = at;
       shownOpcode = fetched | uint64_t{2} << 56;
     } while (n > 0 && RunExecute && !wat && !compileSucess && static_cast<uint32_t>(pointer) <= 0xFFFF);
+    if (kPlain && shown && n == 0 && RunExecute && !wat && !compileSucess && static_cast<uint32_t>(pointer) <= 0xFFFF)
+      carriedOp_ = previous;
     runningShowPending_ = shown;
     if (shown) {
       runningAt_ = shownAt;

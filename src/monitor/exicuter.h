@@ -259,15 +259,21 @@ class Exicuter : public engine::SceneObject, public KitModel, public RunStatus {
   void ShowPendingRunning();
   bool runningShowPending_ = false;
   int32_t runningAt_ = -1;
+  // The opcode of the last step of the last frame's tight loop when the
+  // loop ended with its frame's steps (the run going on), else -1: the
+  // next frame's loop goes on from it when that frame follows directly.
+  int carriedOp_ = -1;
   ShortText runningAddress_, runningOpcode_;
   // Up to n steps of a run within a frame's steps, each as updateExecute
   // takes it; ends early when the run ends or, with untilPause, when a
   // pause is pending.
   void KitSteps(int64_t n, bool untilPause);
   // The steps past the trace's lines, with the bench's bus when active;
-  // kPlain: neither the bus nor an observer of the run's steps.
+  // kPlain: neither the bus nor an observer of the run's steps. carried:
+  // the opcode of the step before the first one, when nothing has run
+  // since but the end of its frame, else -1.
   template <bool kPlain>
-  void QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus);
+  void QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus, int carried);
   engine::Label* shownLabel_[7] = {};
   uint64_t shownRegs_[7] = {};
   engine::Label* shownFlagLabel_ = nullptr;

@@ -28,12 +28,15 @@ class StepHooks {
   // A run is about to fetch the instruction at the program counter. False:
   // it does not, the debugger has stopped the run there (a breakpoint).
   virtual bool BeforeRunStep() = 0;
-  // The same, from a run loop whose step follows its step before directly,
-  // in the same frame: when `previous` is not -1, that one executed the
-  // kit model's instruction `previous` (its byte), and nothing but the
-  // loop's own counting of the T-states ran since (no trace line, no
-  // pause, nothing between frames). A debugger may then look only at what
-  // that instruction can change.
+  // The same, from a run loop whose step follows its step before directly:
+  // when `previous` is not -1, that one executed the kit model's
+  // instruction `previous` (its byte), and nothing but the loop's own
+  // counting of the T-states ran since (no trace line, no pause) or, in a
+  // frame that directly follows the one of that step
+  // (engine::Engine::FollowsFrame), the end of that frame and the start of
+  // this one: the frame's objects updated, the run's panel fields
+  // written, nothing else of the machine changed. A debugger may then look
+  // only at what that instruction and the frame's end can change.
   virtual bool BeforeRunStepAfter(int previous) {
     (void)previous;
     return BeforeRunStep();

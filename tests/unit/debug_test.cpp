@@ -518,6 +518,45 @@ TEST(DebugProperty, RandomRunsBackToTheStartAndAgain) {
   }
 }
 
+// The frames of one long run of frames follow one another, and a run's
+// steps go on from frame to frame without a new look at the whole state:
+// every step back gives what the same run in frames that do not follow
+// one another gives, the panel's fields written at each frame's end
+// included.
+TEST(DebugHistory, FramesThatFollowOneAnotherKeepTheSameSteps) {
+  std::mt19937 rng(8085);
+  const auto below = [&rng](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); };
+  constexpr const char* kHex = "0123456789ABCDEF";
+  for (int program = 0; program < 16; ++program) {
+    SCOPED_TRACE("program " + std::to_string(program));
+    DebugKit following, apart;
+    for (int32_t a = 0x2000; a < 0x2100; ++a) {
+      uint32_t v = below(256);
+      // A few long loops of plain steps, so that runs outlast the trace.
+      if (a % 16 == 0) v = 0x00;
+      const std::string text{kHex[v >> 4], kHex[v & 15]};
+      for (DebugKit* kit : {&following, &apart}) kit->dat().save(Hexconverter::Tohexadecimal4D(a), text);
+    }
+    const uint64_t frames = 20 + below(60);
+    for (DebugKit* kit : {&following, &apart}) {
+      kit->Run("2000");
+      for (uint64_t f = 0; f < frames && kit->cpu().RunExecute; ++f) {
+        kit->engine().RunFrame(kit->Now(), false, kit == &following && f > 0);
+        ++kit->frames;
+      }
+      kit->Frames();
+    }
+    ASSERT_EQ(following.dbg().history(), apart.dbg().history());
+    ASSERT_EQ(following.dbg().historyBytes(), apart.dbg().historyBytes());
+    ASSERT_TRUE(Same(following.Machine(), apart.Machine()));
+    for (std::size_t back = following.dbg().history(); back > 0; --back) {
+      ASSERT_EQ(following.dbg().Back(1), 1);
+      ASSERT_EQ(apart.dbg().Back(1), 1);
+      ASSERT_TRUE(Same(following.Machine(), apart.Machine())) << back << " steps before the end";
+    }
+  }
+}
+
 TEST(DebugHistory, ReachesBackAHundredThousandInstructions) {
   DebugKit kit;
   // 2000 INX B; 2001 STAX... a loop that writes a cell and a port:
