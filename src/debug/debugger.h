@@ -56,8 +56,8 @@ class Debugger : public engine::SceneObject, public StepHooks, public CellObserv
   // Once a frame: whatever runs between two frames (a key, a script line)
   // may change any part of the state. A run's steps go on chained into
   // the next frame only where the run loop says that it directly follows
-  // this one (a step after the one before), and then with the monitor's
-  // part compared whole, for the end of this frame.
+  // this one (a step after the one before), and then with the panel's two
+  // fields compared too: the end of this frame writes them.
   void Update() override {
     chain_.acrossFrame = chain_.chained;
     chain_.chained = false;

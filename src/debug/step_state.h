@@ -123,8 +123,8 @@ class KitModelState : public ModelState {
     const MonitorState* monitor = nullptr;
     bool chained = false;
     // The chain as it stood at the end of the last frame: a step of a run
-    // that goes on in the next frame may follow it, with the monitor's
-    // part compared too.
+    // that goes on in a frame that directly follows may follow it, with
+    // the panel's two fields compared too.
     bool acrossFrame = false;
   };
   // Natively only: the page takes BeforeRunStepAfter's way.
@@ -147,7 +147,7 @@ class KitModelState : public ModelState {
   // OpenChainedStep for the instruction's fields, wherever the entry goes.
   bool OpenStepWordsOf(uint32_t fields, History& history) const;
   // The same for the first step of a frame that directly follows the one
-  // of the step before: the monitor's words compared too.
+  // of the step before: the panel's two fields compared too.
   [[gnu::always_inline]] bool OpenAcrossFrame(uint32_t fields, History& history, const MonitorState& monitor) const;
   template <uint32_t kFields>
   static bool RunStepAs(void* run, int previous);
