@@ -108,7 +108,7 @@ std::string Debugger::ViewJson(uint16_t page) const {
 }
 
 bool Debugger::Command(std::string_view op, std::string_view arg) {
-  chain_.chained = false;
+  chain_.Break();
   uint16_t a = 0;
   if (op == "back") {
     int n = 0;

@@ -98,7 +98,7 @@ void Debugger::Say(std::string text) {
 }
 
 void Debugger::SetRecording(bool on) {
-  chain_.chained = chain_.acrossFrame = false;
+  chain_.Break();
   recording_ = on;
   if (!on) history_.Clear();
 }
@@ -148,7 +148,7 @@ void Debugger::BeforeQuickStep() {
   // change, the kit model's part cannot (the texts and the pointer only
   // mirror the registers, and a step back mirrors them again), so it is the
   // newest step's.
-  chain_.chained = chain_.acrossFrame = false;
+  chain_.Break();
   exactPartKept_ = false;
   exactInBoth_ = false;
   if (history_.empty() || !lastKitPartKept_) {
@@ -203,7 +203,7 @@ StepHooks::RunSteps Debugger::RunStepsAfter() {
 
 __attribute__((noinline)) bool Debugger::RunStep() {
   lastKitPartKept_ = false;
-  chain_.chained = chain_.acrossFrame = false;
+  chain_.Break();
   monitorTouched_ = false;
   // No breakpoint, target or skip: nothing to look at the counter for.
   if (Debugger::NeedsEveryStep()) {
@@ -236,7 +236,7 @@ bool Debugger::OpenRunStep() {
 }
 
 void Debugger::BeforeSingleStep() {
-  chain_.chained = chain_.acrossFrame = false;
+  chain_.Break();
   changed_.fill(0);
   // A message of the debugger's stands until the kit moves on.
   if (!message_.empty()) Say("");
@@ -250,7 +250,7 @@ void Debugger::BeforeSingleStep() {
 }
 
 void Debugger::SessionStarted() {
-  chain_.chained = chain_.acrossFrame = false;
+  chain_.Break();
   if (!message_.empty()) Say("");
   history_.Clear();
   resumable_ = false;
@@ -275,7 +275,7 @@ void Debugger::ConsoleDropping(std::string_view line) {
 
 void Debugger::BeforePortWrite(int port) {
   // The panel's ports change the monitor's fields.
-  if (port == 0x18 || port == 0x19) chain_.chained = chain_.acrossFrame = false;
+  if (port == 0x18 || port == 0x19) chain_.Break();
   if (!Journaling()) return;
   const std::optional<std::string>& old = x_.port_address[static_cast<std::size_t>(port & 0xFF)];
   history_.Port(static_cast<uint8_t>(port), old.has_value(), old ? std::string_view(*old) : std::string_view());
@@ -331,7 +331,7 @@ void Debugger::BeforeEntryWrite(std::string_view key, std::string_view value) {
 }
 
 void Debugger::BeforeDeleteAll() {
-  chain_.chained = chain_.acrossFrame = false;
+  chain_.Break();
   history_.Clear();
   breakpoints_.Forget();
   resumable_ = false;
@@ -356,7 +356,7 @@ void Debugger::ShowSingleStepLabels() {
 }
 
 void Debugger::StopHere() {
-  chain_.chained = chain_.acrossFrame = false;
+  chain_.Break();
   x_.RunExecute = false;
   // EXEC continues from here; GO first starts a new run.
   x_.gochk = false;
@@ -373,7 +373,7 @@ void Debugger::StopHere() {
 }
 
 void Debugger::Resume(bool skipFirst) {
-  chain_.chained = chain_.acrossFrame = false;
+  chain_.Break();
   resumable_ = false;
   skipNext_ = skipFirst;
   changed_.fill(0);
@@ -451,7 +451,7 @@ bool Debugger::RunTo(uint16_t address) {
 }
 
 bool Debugger::SetRegister(std::string_view name, std::string_view value) {
-  chain_.chained = chain_.acrossFrame = false;
+  chain_.Break();
   if (x_.RunExecute) {
     Say("Registers can be changed between steps, not during a run.");
     return false;
@@ -617,7 +617,7 @@ void Debugger::FlushConsole() {
 }
 
 void Debugger::UndoNewest(bool& single) {
-  chain_.chained = chain_.acrossFrame = false;
+  chain_.Break();
   state_.resize(history_.stateBytes());
   wideModel_.clear();
   wideMonitor_.clear();

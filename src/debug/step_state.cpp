@@ -498,6 +498,19 @@ namespace {
 constexpr std::size_t kChainedKitAt = (sizeof(ExactPacked) + 15) / 16;
 constexpr std::size_t kChainedMonitorAt = kChainedKitAt * 4 + sizeof(KitPacked) / 4;
 
+// Word i of the newest state becomes v: where it differs, its old value
+// goes to the entry at `out` (which moves past it) and bit i into
+// `changed`.
+[[gnu::always_inline]] inline void ChangeWord(uint32_t* newest, std::size_t i, uint32_t v, uint8_t*& out,
+                                              uint64_t& changed) {
+  const uint32_t was = newest[i];
+  if (v == was) return;
+  std::memcpy(out, &was, 4);
+  out += 4;
+  changed |= uint64_t{1} << i;
+  newest[i] = v;
+}
+
 }  // namespace
 
 bool KitModelState::RunStepLayout(std::size_t at, std::size_t monitorAt, std::size_t flagsAt) {
@@ -612,12 +625,7 @@ inline bool KitModelState::StepWords(uint32_t fields, uint32_t* const newest, ui
   // the entry as it was, and into the newest state as it is.
   uint64_t changed = 0;
   const auto word = [&](std::size_t i, uint32_t v) __attribute__((always_inline)) {
-    const uint32_t was = newest[i];
-    if (v == was) return;
-    std::memcpy(out, &was, 4);
-    out += 4;
-    changed |= uint64_t{1} << i;
-    newest[i] = v;
+    ChangeWord(newest, i, v, out, changed);
   };
   // A 64-bit value in two words, the low one first.
   const auto pair = [&](std::size_t i, uint64_t v) __attribute__((always_inline)) {
@@ -681,14 +689,8 @@ inline bool KitModelState::OpenAcrossFrame(uint32_t fields, History& history, co
   // The instruction's words, the T-state count and the markers' count,
   // then the panel's, in order.
   if (!StepWords(fields, newest, out, changed)) return false;
-  for (const auto& [i, now] : {std::pair{memAt, mem}, std::pair{restAt, rest}}) {
-    const uint32_t was = newest[i];
-    if (was == now) continue;
-    std::memcpy(out, &was, 4);
-    out += 4;
-    changed |= uint64_t{1} << i;
-    newest[i] = now;
-  }
+  ChangeWord(newest, memAt, mem, out, changed);
+  ChangeWord(newest, restAt, rest, out, changed);
   history.OpenEntry(entry, scratch, changed, static_cast<std::size_t>(out - entry - History::kStateHead) / 4);
   return true;
 }

@@ -126,6 +126,8 @@ class KitModelState : public ModelState {
     // that goes on in a frame that directly follows may follow it, with
     // the panel's two fields compared too.
     bool acrossFrame = false;
+    // The next run step looks at the whole state.
+    void Break() { chained = acrossFrame = false; }
   };
   // Natively only: the page takes BeforeRunStepAfter's way.
   static const StepHooks::RunStepFn* ChainedRunSteps();

@@ -56,7 +56,6 @@ void KitModel::op_call(bool taken) {
   op_call_any();
 }
 
-
 void KitModel::GrowReturns(int32_t address) { tem_pnt.push_back(address); }
 
 void KitModel::op_call_any() {

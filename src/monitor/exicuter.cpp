@@ -169,6 +169,10 @@ void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus, int carr
     // since (in a frame that directly follows it).
     int previous = carried;
     carried = -1;
+    // Whether the run goes on with a step of this loop's kind.
+    const auto goesOn = [this] {
+      return RunExecute && !wat && !compileSucess && static_cast<uint32_t>(pointer) <= 0xFFFF;
+    };
     do {
       --n;
       shown = false;
@@ -189,9 +193,10 @@ void Exicuter::QuickKitSteps(int64_t n, bool untilPause, lab::Bus* bus, int carr
       shown = true;
       shownAt = at;
       shownOpcode = fetched | uint64_t{2} << 56;
-    } while (n > 0 && RunExecute && !wat && !compileSucess && static_cast<uint32_t>(pointer) <= 0xFFFF);
-    if (kPlain && shown && n == 0 && RunExecute && !wat && !compileSucess && static_cast<uint32_t>(pointer) <= 0xFFFF)
-      carriedOp_ = previous;
+    } while (n > 0 && goesOn());
+    // The frame's steps are done and the run goes on: the next frame's
+    // loop may go on from this step.
+    if (kPlain && shown && n == 0 && goesOn()) carriedOp_ = previous;
     runningShowPending_ = shown;
     if (shown) {
       runningAt_ = shownAt;
